@@ -1,0 +1,296 @@
+// The toolkit's event loop and shapes, seen through the probe program.
+#include <harness.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace harness;
+
+namespace {
+
+const char* const title = " Toolkit probe ";
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+int count_starting(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    int count = 0;
+    for (const std::string& line : lines)
+        count += line.rfind(prefix, 0) == 0;
+    return count;
+}
+
+// The log after the first line equal to marker.
+std::vector<std::string> lines_after(const std::string& text, const std::string& marker)
+{
+    std::vector<std::string> lines = lines_of(text);
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i] == marker)
+            return {lines.begin() + long(i) + 1, lines.end()};
+    ADD_FAILURE() << "no line \"" << marker << "\" in:\n" << text;
+    return {};
+}
+
+class ToolkitLoop : public ::testing::Test {
+protected:
+    void start(std::vector<std::string> args = {"events"})
+    {
+        probe = std::make_unique<Program>(server, PROGRAM_PATH, args);
+        probe->find_window(title);
+        ASSERT_TRUE(probe->wait_for_output("display"));
+    }
+
+    // Marks a point in the log: a middle release is bound and logged, and
+    // is handled after everything sent before it. Returns the log so far.
+    std::string mark()
+    {
+        probe->move_to(7, 9);
+        probe->click(Button::middle);
+        ++marks;
+        auto end = Clock::now() + milliseconds(10000);
+        while (Clock::now() < end) {
+            std::string log = probe->output();
+            if (count_starting(lines_of(log), "release middle 7 9") == marks &&
+                log.substr(log.rfind("release middle 7 9")).find("\ndisplay") != std::string::npos)
+                return log;
+            std::this_thread::sleep_for(milliseconds(10));
+        }
+        ADD_FAILURE() << "mark " << marks << " not seen in:\n" << probe->output();
+        return probe->output();
+    }
+
+    // Sends an input and waits for the probe's line for it and the repaint.
+    void expect_handled(const std::function<void()>& input, const std::string& line)
+    {
+        std::string before = probe->output();
+        input();
+        ASSERT_TRUE(probe->wait_for_output(before + line)) << probe->output();
+        ASSERT_TRUE(wait_for_display_after(before.size()));
+    }
+
+    bool wait_for_display_after(size_t offset)
+    {
+        auto end = Clock::now() + milliseconds(10000);
+        while (probe->output().find("\ndisplay", offset) == std::string::npos) {
+            if (Clock::now() >= end)
+                return false;
+            std::this_thread::sleep_for(milliseconds(10));
+        }
+        return true;
+    }
+
+    int marks = 0;
+    XServer server;
+    std::unique_ptr<Program> probe;
+};
+
+TEST_F(ToolkitLoop, FirstReshapeHasClientSizeAndComesBeforeFirstPaint)
+{
+    start();
+    std::vector<std::string> lines = lines_of(probe->output());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "reshape 320 240");
+    EXPECT_EQ(lines[1].rfind("display", 0), 0u);
+}
+
+TEST_F(ToolkitLoop, DisplayModeGivesRequestedBuffersAndNearestDepth)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{"events", "single", "0"}, "display depth 0 double 0"},
+        {{"events", "single", "16"}, "display depth 16 double 0"},
+        {{"events", "double", "16"}, "display depth 16 double 1"},
+        {{"events", "single", "32"}, "display depth 32 double 0"},
+    };
+    for (const Case& c : cases) {
+        start(c.args);
+        EXPECT_TRUE(probe->wait_for_output(c.expected, milliseconds(2000)))
+            << c.args[2] << " bits: " << probe->output();
+        probe.reset();
+    }
+}
+
+TEST_F(ToolkitLoop, ResizeReshapesThenRepaintsOnce)
+{
+    start();
+    probe->resize(200, 150);
+    ASSERT_TRUE(probe->wait_for_output("reshape 200 150\ndisplay"));
+    std::vector<std::string> after = lines_after(mark(), "reshape 200 150");
+    ASSERT_GE(after.size(), 2u);
+    EXPECT_EQ(count_starting(after, "display"), 2) << "one for the resize, one for the mark";
+    EXPECT_EQ(after[1], "release middle 7 9");
+}
+
+TEST_F(ToolkitLoop, MinimiseReportsZeroSizeAndRestoreTheRealOne)
+{
+    start();
+    probe->set_iconic(true);
+    ASSERT_TRUE(probe->wait_for_output("reshape 0 0\ndisplay"));
+    probe->set_iconic(false);
+    EXPECT_TRUE(probe->wait_for_output("reshape 0 0\ndisplay depth 16 double 0\nreshape 320 240\ndisplay"));
+}
+
+TEST_F(ToolkitLoop, MatchedMouseEventsCallHandlerThenRepaint)
+{
+    start();
+    Program& p = *probe;
+    // Positions are client pixels, y downward, where each event happened.
+    expect_handled([&] { p.move_to(40, 30); p.press(Button::left); }, "press left 40 30\n");
+    expect_handled([&] { p.move_to(60, 35); }, "move left 60 35\n");
+    std::string before = mark();
+    p.release(Button::left);  // not bound
+    expect_handled([&] { p.move_to(61, 36); p.press(Button::right); }, "press right 61 36\n");
+    p.release(Button::right);
+    std::string log = mark().substr(before.size());
+    EXPECT_EQ(count_starting(lines_of(log), "release left"), 0) << log;
+    EXPECT_EQ(count_starting(lines_of(log), "move"), 0) << log;
+}
+
+TEST_F(ToolkitLoop, UnmatchedMouseEventsDoNothing)
+{
+    start();
+    std::string before = mark();
+    // Only the middle button's release is bound, not its press or moves;
+    // a move with no button held is not reported at all.
+    Program& p = *probe;
+    expect_handled([&] { p.press(Button::middle); p.move_to(30, 20); p.release(Button::middle); },
+                   "release middle 30 20\ndisplay depth 16 double 0\n");
+    p.move_to(50, 40);
+    std::string log = mark().substr(before.size());
+    EXPECT_EQ(log, "release middle 30 20\ndisplay depth 16 double 0\n"
+                   "release middle 7 9\ndisplay depth 16 double 0\n");
+}
+
+TEST_F(ToolkitLoop, IdleRunsWhenSetAndStopsWhenClearedFromAMouseHandler)
+{
+    start();
+    probe->move_to(10, 10);
+    probe->click(Button::left);
+    ASSERT_TRUE(probe->wait_for_output("idle 3\n"));
+    probe->click(Button::right);
+    std::vector<std::string> after = lines_after(mark(), "press right 10 10");
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(count_starting(after, "idle"), 0) << probe->output();
+}
+
+TEST_F(ToolkitLoop, IdleThatClearsItselfStopsAtOnce)
+{
+    start();
+    probe->move_to(10, 10);
+    probe->click(Button::left);
+    ASSERT_TRUE(probe->wait_for_output("idle 200\nidle stops\n"));
+    std::vector<std::string> after = lines_after(mark(), "idle stops");
+    EXPECT_EQ(count_starting(after, "idle"), 0);
+}
+
+TEST_F(ToolkitLoop, EndsWithStatusZero)
+{
+    struct Case {
+        const char* how;
+        void (Program::*act)();
+    };
+    const Case cases[] = {{"Escape", &Program::key_escape}, {"close box", &Program::close_box}};
+    for (const Case& c : cases) {
+        start();
+        (probe.get()->*c.act)();
+        EXPECT_EQ(probe->wait_exit(), 0) << c.how;
+        EXPECT_EQ(probe->errors(), "") << c.how;
+    }
+}
+
+TEST_F(ToolkitLoop, EscapeEndsWhileIdleRuns)
+{
+    start();
+    probe->move_to(10, 10);
+    probe->click(Button::left);
+    ASSERT_TRUE(probe->wait_for_output("idle 2\n"));
+    probe->key_escape();
+    EXPECT_EQ(probe->wait_exit(), 0);
+}
+
+TEST_F(ToolkitLoop, UsesNoCpuAtRest)
+{
+    start();
+    probe->settled_frame();
+    double before = probe->cpu_seconds();
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // the measuring interval
+    ASSERT_TRUE(probe->running());
+    EXPECT_LT((probe->cpu_seconds() - before) / 3.0, 0.01);
+}
+
+TEST(ToolkitErrors, NoDisplayGivesOneClearLineAndStatusOne)
+{
+    const char* const displays[] = {"", ":9999"};
+    for (const char* display : displays) {
+        Program probe(display, PROGRAM_PATH);
+        EXPECT_EQ(probe.wait_exit(), 1) << "DISPLAY=" << display;
+        std::string errors = probe.errors();
+        EXPECT_EQ(lines_of(errors).size(), 1u) << errors;
+        EXPECT_NE(errors.find("toolkit_probe: cannot open the display"), std::string::npos)
+            << errors;
+    }
+}
+
+// Shapes whose faults a casual look would miss.
+class ToolkitShapes : public ::testing::Test {
+protected:
+    Image picture(const std::string& mode)
+    {
+        Program probe(server, PROGRAM_PATH, {mode});
+        probe.find_window(title);
+        return probe.settled_frame();
+    }
+
+    static int lit_pixels(const Image& image)
+    {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.at(x, y) != Rgb{0, 0, 0};
+        return count;
+    }
+
+    XServer server;
+};
+
+TEST_F(ToolkitShapes, ConeHasNoBase)
+{
+    // Back faces are culled: from the apex side the cone's outside shows as
+    // a disc; from the base side only a base disc could show.
+    EXPECT_GT(lit_pixels(picture("cone-apex")), 10000);
+    EXPECT_EQ(lit_pixels(picture("cone-base")), 0);
+}
+
+TEST_F(ToolkitShapes, TeapotOutsideFacesOutAndIsWoundClockwise)
+{
+    Image culled = picture("teapot");
+    Image unculled = picture("teapot-unculled");
+    // Culling the counter-clockwise faces removes only hidden surfaces.
+    int differing = 0;
+    for (int y = 0; y < culled.height(); ++y)
+        for (int x = 0; x < culled.width(); ++x)
+            differing += culled.at(x, y) != unculled.at(x, y);
+    EXPECT_GT(lit_pixels(culled), 8000);
+    EXPECT_LT(differing, lit_pixels(culled) / 50);
+    // Lit from the viewer, outward normals make the side facing the viewer
+    // bright; inward ones would leave only the ambient term (0.04).
+    Rgb middle = culled.at(culled.width() / 2, culled.height() / 2);
+    EXPECT_GT(middle.r, 150);
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+// The windowing toolkit every program links: one window with an OpenGL
+// context, an event loop with reshape, display, mouse and idle callbacks,
+// buffer swaps, and a few ready-made shapes.
+//
+// A program calls, in order: set_display_mode, set_window_position_size,
+// open_window, its own one-time GL set-up, the callback setters, and last
+// main_loop, whose result it returns from main.
+#pragma once
+
+namespace toolkit {
+
+enum class Buffering { single, double_buffered };
+
+// RGBA colour, the given buffering and a depth buffer of depth_bits bits
+// (0 for none; the nearest size the GL offers is taken). Never an alpha,
+// accumulation or stencil buffer.
+void set_display_mode(Buffering buffering, int depth_bits);
+
+// Outer frame's top-left corner at (x, y) on the screen; client area of
+// exactly width by height pixels.
+void set_window_position_size(int x, int y, int width, int height);
+
+// Opens the resizable window with exactly this title and makes its GL
+// context current: clear colour (0, 0, 0, 1), identity modelview, and the
+// default reshape installed. Ends the process with one line on stderr and
+// status 1 when there is no display or no usable GL visual.
+void open_window(const char* title);
+
+using ReshapeFunc = void (*)(int width, int height);
+using DisplayFunc = void (*)();
+using IdleFunc = void (*)();
+
+enum class MouseButton { left, middle, right };
+enum class MouseAction { press, release, move };
+
+// Position in client pixels, origin at the top-left, y growing downward.
+struct MouseEvent {
+    MouseAction action;
+    int x;
+    int y;
+    MouseButton button;
+};
+
+using MouseFunc = void (*)(const MouseEvent& event);
+
+// Replaces the reshape callback; sizes are framebuffer pixels.
+void set_reshape_callback(ReshapeFunc reshape);
+
+// Sets the idle callback, or stops idle calls with nullptr. Takes effect at
+// once, also from inside a callback.
+void set_idle_callback(IdleFunc idle);
+
+// Calls handler for this button and action, then asks for a repaint. A move
+// is reported only while its button is held.
+void register_mouse_callback(MouseButton button, MouseAction action, MouseFunc handler);
+
+// Runs the event loop with display as the display callback until the window
+// is closed; returns 0. Escape ends the process at once with status 0.
+int main_loop(DisplayFunc display);
+
+void swap_buffers();
+
+// Ready-made shapes, drawn in the current modelview space, centred at its
+// origin unless said otherwise.
+void draw_solid_sphere(double radius);  // 16 slices, 16 stacks, smooth normals
+void draw_wire_sphere(double radius);   // the same sphere as lines
+void draw_wire_cube(double edge);       // one line loop per face
+// Along +z from its base at the origin; 15 slices, 10 stacks, no base disc.
+void draw_solid_cone(double base_radius, double height);
+// Ring in the x-y plane around the z axis; 8 sides by 15 rings.
+void draw_solid_torus(double tube_radius, double ring_radius);
+// Bezier patches evaluated on a 14 by 14 grid with a texture coordinate and
+// no normals (enable GL_AUTO_NORMAL for lighting); outside wound clockwise.
+void draw_solid_teapot(double size);
+
+}  // namespace toolkit

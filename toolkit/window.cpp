@@ -1,0 +1,283 @@
+// The window, its OpenGL context and the event loop, on GLFW.
+//
+// GLFW delivers events through callbacks while it polls or waits; each one
+// is handled on the spot (reshape, mouse handlers) and only records that a
+// repaint is wanted. The loop then paints once for all requests made since
+// the last paint, and calls the idle callback only when nothing is pending.
+#include "toolkit.h"
+
+#include <GL/gl.h>
+#include <GLFW/glfw3.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace toolkit {
+namespace {
+
+struct MouseBinding {
+    MouseFunc handlers[3][3] = {};  // [button][action]
+};
+
+struct State {
+    Buffering buffering = Buffering::single;
+    int depth_bits = 0;
+    int x = 0;
+    int y = 0;
+    int width = 300;
+    int height = 300;
+    GLFWwindow* window = nullptr;
+    ReshapeFunc reshape = nullptr;
+    IdleFunc idle = nullptr;
+    MouseBinding mouse;
+    double cursor_x = 0;  // where the last reported motion left the cursor
+    double cursor_y = 0;
+    bool repaint_pending = false;
+    bool iconified = false;
+    std::string last_error;
+};
+
+State state;
+
+void fail(const char* what)
+{
+    std::fprintf(stderr, "%s: %s%s%s\n", program_invocation_short_name, what,
+                 state.last_error.empty() ? "" : ": ", state.last_error.c_str());
+    std::exit(1);
+}
+
+void record_error(int, const char* description)
+{
+    state.last_error = description;
+}
+
+void default_reshape(int width, int height)
+{
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, width, 0, height, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void request_repaint()
+{
+    state.repaint_pending = true;
+}
+
+void reshape_to(int width, int height)
+{
+    state.reshape(width, height);
+    request_repaint();
+}
+
+void on_framebuffer_size(GLFWwindow*, int width, int height)
+{
+    // A minimised window keeps reporting 0 by 0 until it is restored.
+    if (!state.iconified)
+        reshape_to(width, height);
+}
+
+void on_iconify(GLFWwindow* window, int iconified)
+{
+    state.iconified = iconified;
+    int width = 0;
+    int height = 0;
+    if (!iconified)
+        glfwGetFramebufferSize(window, &width, &height);
+    reshape_to(width, height);
+}
+
+void on_refresh(GLFWwindow*)
+{
+    request_repaint();
+}
+
+void on_key(GLFWwindow*, int key, int, int action, int)
+{
+    if (key == GLFW_KEY_ESCAPE && action == GLFW_PRESS)
+        std::exit(0);
+}
+
+// The cursor's place as of the event being handled (asking GLFW would give
+// where it is now, past events still queued), in framebuffer pixels, which
+// differ from window coordinates on scaled displays.
+MouseEvent mouse_event(GLFWwindow* window, MouseAction action, MouseButton button)
+{
+    int window_width = 0;
+    int window_height = 0;
+    int pixel_width = 0;
+    int pixel_height = 0;
+    glfwGetWindowSize(window, &window_width, &window_height);
+    glfwGetFramebufferSize(window, &pixel_width, &pixel_height);
+    double scale_x = window_width > 0 ? double(pixel_width) / window_width : 1.0;
+    double scale_y = window_height > 0 ? double(pixel_height) / window_height : 1.0;
+    return {action, int(state.cursor_x * scale_x), int(state.cursor_y * scale_y), button};
+}
+
+bool dispatch_mouse(GLFWwindow* window, MouseButton button, MouseAction action)
+{
+    MouseFunc handler = state.mouse.handlers[int(button)][int(action)];
+    if (!handler)
+        return false;
+    handler(mouse_event(window, action, button));
+    return true;
+}
+
+bool to_button(int glfw_button, MouseButton& button)
+{
+    switch (glfw_button) {
+    case GLFW_MOUSE_BUTTON_LEFT: button = MouseButton::left; return true;
+    case GLFW_MOUSE_BUTTON_MIDDLE: button = MouseButton::middle; return true;
+    case GLFW_MOUSE_BUTTON_RIGHT: button = MouseButton::right; return true;
+    default: return false;
+    }
+}
+
+void on_mouse_button(GLFWwindow* window, int glfw_button, int glfw_action, int)
+{
+    MouseButton button;
+    if (!to_button(glfw_button, button))
+        return;
+    MouseAction action = glfw_action == GLFW_PRESS ? MouseAction::press : MouseAction::release;
+    if (dispatch_mouse(window, button, action))
+        request_repaint();
+}
+
+void on_cursor_pos(GLFWwindow* window, double x, double y)
+{
+    state.cursor_x = x;
+    state.cursor_y = y;
+    bool matched = false;
+    const int glfw_buttons[] = {GLFW_MOUSE_BUTTON_LEFT, GLFW_MOUSE_BUTTON_MIDDLE,
+                                GLFW_MOUSE_BUTTON_RIGHT};
+    for (int glfw_button : glfw_buttons) {
+        MouseButton button;
+        if (glfwGetMouseButton(window, glfw_button) == GLFW_PRESS && to_button(glfw_button, button))
+            matched = dispatch_mouse(window, button, MouseAction::move) || matched;
+    }
+    if (matched)
+        request_repaint();
+}
+
+void install_event_callbacks(GLFWwindow* window)
+{
+    glfwSetFramebufferSizeCallback(window, on_framebuffer_size);
+    glfwSetWindowIconifyCallback(window, on_iconify);
+    glfwSetWindowRefreshCallback(window, on_refresh);
+    glfwSetKeyCallback(window, on_key);
+    glfwSetMouseButtonCallback(window, on_mouse_button);
+    glfwSetCursorPosCallback(window, on_cursor_pos);
+}
+
+void request_framebuffer()
+{
+    glfwDefaultWindowHints();
+    glfwWindowHint(GLFW_RED_BITS, 8);
+    glfwWindowHint(GLFW_GREEN_BITS, 8);
+    glfwWindowHint(GLFW_BLUE_BITS, 8);
+    glfwWindowHint(GLFW_ALPHA_BITS, 0);
+    glfwWindowHint(GLFW_DEPTH_BITS, state.depth_bits);
+    glfwWindowHint(GLFW_STENCIL_BITS, 0);
+    glfwWindowHint(GLFW_DOUBLEBUFFER, state.buffering == Buffering::double_buffered);
+    glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+}
+
+// glfwSetWindowPos places the client area; shift it by the frame so that
+// the frame's corner lands on the requested point.
+void place_window(GLFWwindow* window)
+{
+    int left = 0;
+    int top = 0;
+    glfwGetWindowFrameSize(window, &left, &top, nullptr, nullptr);
+    glfwSetWindowPos(window, state.x + left, state.y + top);
+}
+
+}  // namespace
+
+void set_display_mode(Buffering buffering, int depth_bits)
+{
+    state.buffering = buffering;
+    state.depth_bits = depth_bits;
+}
+
+void set_window_position_size(int x, int y, int width, int height)
+{
+    state.x = x;
+    state.y = y;
+    state.width = width;
+    state.height = height;
+}
+
+void open_window(const char* title)
+{
+    glfwSetErrorCallback(record_error);
+    if (!glfwInit())
+        fail("cannot open the display");
+    request_framebuffer();
+    state.window = glfwCreateWindow(state.width, state.height, title, nullptr, nullptr);
+    if (!state.window)
+        fail("cannot create an OpenGL window");
+    glfwMakeContextCurrent(state.window);
+    if (state.buffering == Buffering::double_buffered)
+        glfwSwapInterval(1);
+    place_window(state.window);
+    install_event_callbacks(state.window);
+    state.reshape = default_reshape;
+    glClearColor(0, 0, 0, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glfwShowWindow(state.window);
+}
+
+void set_reshape_callback(ReshapeFunc reshape)
+{
+    state.reshape = reshape ? reshape : default_reshape;
+}
+
+void set_idle_callback(IdleFunc idle)
+{
+    state.idle = idle;
+}
+
+void register_mouse_callback(MouseButton button, MouseAction action, MouseFunc handler)
+{
+    state.mouse.handlers[int(button)][int(action)] = handler;
+}
+
+int main_loop(DisplayFunc display)
+{
+    int width = 0;
+    int height = 0;
+    glfwGetFramebufferSize(state.window, &width, &height);
+    reshape_to(width, height);
+    while (!glfwWindowShouldClose(state.window)) {
+        // Block only when there is nothing to paint and nothing to do idle.
+        if (state.repaint_pending || state.idle)
+            glfwPollEvents();
+        else
+            glfwWaitEvents();
+        if (glfwWindowShouldClose(state.window))
+            break;
+        if (state.repaint_pending) {
+            state.repaint_pending = false;
+            display();
+        } else if (state.idle) {
+            state.idle();
+        }
+    }
+    glfwDestroyWindow(state.window);
+    glfwTerminate();
+    return 0;
+}
+
+void swap_buffers()
+{
+    glfwSwapBuffers(state.window);
+}
+
+}  // namespace toolkit
