@@ -1,1 +1,207 @@
-// Not written yet.
+// swatches: twelve spheres comparing material parameters under one white
+// directional light.
+#include <harness.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+using namespace harness;
+
+namespace {
+
+const char* const title = "Changing Material";
+
+// The orthographic box the window shows.
+struct View {
+    double left, right, bottom, top;
+};
+
+// Window pixel whose centre is nearest to the scene point (x, y).
+struct Pixel {
+    int x, y;
+};
+
+Pixel to_pixel(const View& view, int width, int height, double x, double y)
+{
+    return {int(std::floor((x - view.left) / (view.right - view.left) * width)),
+            int(std::floor((y - view.bottom) / (view.top - view.bottom) * height))};
+}
+
+const double column_x[] = {-3.75, -1.25, 1.25, 3.75};
+const double row_y[] = {3.0, 0.0, -3.0};
+
+class Swatches : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        program = std::make_unique<Program>(server, PROGRAM_PATH);
+        program->find_window(title);
+        frame = program->settled_frame();
+    }
+
+    // Colour at (dx, dy) scene units from the centre of a sphere, in the
+    // initial 600 by 450 window, which shows (-6, 6) by (-4.5, 4.5).
+    Rgb sphere_pixel(int row, int column, double dx = 0, double dy = 0) const
+    {
+        Pixel p = to_pixel({-6, 6, -4.5, 4.5}, 600, 450, column_x[column] + dx, row_y[row] + dy);
+        return frame.at(p.x, p.y);
+    }
+
+    // Pixels of a sphere whose red is lifted past 0.7 by a highlight: without
+    // one, red reaches 0.56 at most (diffuse 0.1, ambient 0.16, emission 0.3).
+    struct Highlight {
+        int pixels = 0;
+        double mean_dy = 0;  // scene units above the centre
+    };
+    Highlight highlight(int row, int column) const
+    {
+        Highlight found;
+        for (double dy = -1; dy <= 1; dy += 0.02)
+            for (double dx = -1; dx <= 1; dx += 0.02)
+                if (dx * dx + dy * dy < 1 && sphere_pixel(row, column, dx, dy).r > channel(0.7)) {
+                    ++found.pixels;
+                    found.mean_dy += dy;
+                }
+        if (found.pixels)
+            found.mean_dy /= found.pixels;
+        return found;
+    }
+
+    XServer server;
+    std::unique_ptr<Program> program;
+    Image frame;
+};
+
+// Differences of 8-bit pixels whose unrounded difference is exact.
+void expect_difference(const Rgb& more, const Rgb& less, double r, double g, double b)
+{
+    const double rounding = 1.0;  // each pixel is rounded on its own
+    EXPECT_NEAR(more.r - less.r, r * 255, rounding);
+    EXPECT_NEAR(more.g - less.g, g * 255, rounding);
+    EXPECT_NEAR(more.b - less.b, b * 255, rounding);
+}
+
+TEST_F(Swatches, BackgroundIsTheClearColour)
+{
+    EXPECT_EQ(frame.at(2, 2), rgb(0, 0.1, 0.1));
+    EXPECT_EQ(frame.at(300, 300), rgb(0, 0.1, 0.1));  // between the spheres
+}
+
+TEST_F(Swatches, DullSphereShowsDiffuseLightAlone)
+{
+    // Facing the viewer the normal is (0, 0, 1); the light arrives from
+    // (0, 3, 2), so N.L = 2 / sqrt(13). The scene's ambient light meets a
+    // black ambient reflectance in row 1. Gouraud shading near the sphere's
+    // pole moves the value by up to two steps.
+    double lambert = 2 / std::sqrt(13.0);
+    Rgb centre = sphere_pixel(0, 0);
+    Rgb expected = rgb(0.1 * lambert, 0.5 * lambert, 0.8 * lambert);
+    EXPECT_NEAR(centre.r, expected.r, 2);
+    EXPECT_NEAR(centre.g, expected.g, 2);
+    EXPECT_NEAR(centre.b, expected.b, 2);
+    // Turned away from the light it is black.
+    EXPECT_EQ(sphere_pixel(0, 0, 0, -0.9), rgb(0, 0, 0));
+}
+
+TEST_F(Swatches, RowsDifferByTheAmbientTermAlone)
+{
+    // The scene's only ambient light is the default 0.2 grey, times the
+    // row's ambient reflectance: grey 0.7 in row 2, yellow (0.8, 0.8, 0.2)
+    // in row 3. Compared in the dull column, where nothing clamps.
+    for (int column : {0}) {
+        for (double dy : {0.0, 0.5, -0.5}) {
+            SCOPED_TRACE(testing::Message() << "column " << column + 1 << ", dy " << dy);
+            expect_difference(sphere_pixel(1, column, 0, dy), sphere_pixel(0, column, 0, dy),
+                              0.14, 0.14, 0.14);
+            expect_difference(sphere_pixel(2, column, 0, dy), sphere_pixel(0, column, 0, dy),
+                              0.16, 0.16, 0.04);
+        }
+    }
+}
+
+TEST_F(Swatches, WarmEmissionAddsEvenlyAlsoOnTheUnlitSide)
+{
+    for (double dy : {0.0, 0.5, -0.9}) {
+        SCOPED_TRACE(testing::Message() << "dy " << dy);
+        expect_difference(sphere_pixel(0, 3, 0, dy), sphere_pixel(0, 0, 0, dy), 0.3, 0.2, 0.2);
+    }
+    EXPECT_EQ(sphere_pixel(0, 3, 0, -0.9), rgb(0.3, 0.2, 0.2));
+}
+
+TEST_F(Swatches, HighlightIsBroadInColumnTwoAndSmallInColumnThree)
+{
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(testing::Message() << "row " << row + 1);
+        Highlight dull = highlight(row, 0);
+        Highlight broad = highlight(row, 1);
+        Highlight sharp = highlight(row, 2);
+        Highlight glowing = highlight(row, 3);
+        EXPECT_EQ(dull.pixels, 0);
+        EXPECT_EQ(glowing.pixels, 0);
+        EXPECT_GT(sharp.pixels, 0);
+        EXPECT_GT(broad.pixels, 4 * sharp.pixels);
+        // Both lie toward the light, above the centre (the half-way
+        // vector is tilted about 28 degrees up from the viewer).
+        EXPECT_GT(broad.mean_dy, 0.2);
+        EXPECT_GT(sharp.mean_dy, 0.2);
+    }
+}
+
+TEST_F(Swatches, ProjectionKeepsTheGridUndistortedAtEveryWindowShape)
+{
+    struct Case {
+        int width, height;
+        View view;
+    };
+    const Case cases[] = {
+        {600, 450, {-6, 6, -4.5, 4.5}},   // the initial size
+        {1000, 400, {-7.5, 7.5, -3, 3}},  // wider than 2 to 1
+        {800, 400, {-6, 6, -3, 3}},       // exactly 2 to 1: both rules agree
+        {300, 600, {-6, 6, -12, 12}},     // tall
+    };
+    const Rgb background = rgb(0, 0.1, 0.1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " by " << c.height);
+        if (c.width != 600 || c.height != 450) {
+            program->resize(c.width, c.height);
+            frame = program->changed_frame(frame);
+        }
+        ASSERT_EQ(frame.width(), c.width);
+        ASSERT_EQ(frame.height(), c.height);
+        // Across the middle row the grid runs from x = -4.75 to 4.75.
+        int y = to_pixel(c.view, c.width, c.height, 0, 0).y;
+        int first = 0;
+        while (first < c.width && frame.at(first, y) == background)
+            ++first;
+        int last = c.width - 1;
+        while (last >= 0 && frame.at(last, y) == background)
+            --last;
+        EXPECT_NEAR(first, to_pixel(c.view, c.width, c.height, -4.75, 0).x, 1);
+        EXPECT_NEAR(last, to_pixel(c.view, c.width, c.height, 4.75, 0).x, 1);
+        // Up the left column the middle sphere runs from y = -1 to 1.
+        int x = to_pixel(c.view, c.width, c.height, -3.75, 0).x;
+        int bottom = y;
+        while (bottom > 0 && frame.at(x, bottom - 1) != background)
+            --bottom;
+        int top = y;
+        while (top < c.height - 1 && frame.at(x, top + 1) != background)
+            ++top;
+        EXPECT_NEAR(bottom, to_pixel(c.view, c.width, c.height, 0, -1).y, 1);
+        EXPECT_NEAR(top, to_pixel(c.view, c.width, c.height, 0, 1).y, 1);
+    }
+}
+
+TEST_F(Swatches, ResizingAndMinimisingLeaveThePictureUnchanged)
+{
+    Image first = frame;
+    program->resize(800, 400);
+    Image wide = program->changed_frame(first);
+    program->set_iconic(true);
+    program->set_iconic(false);
+    program->resize(600, 450);
+    EXPECT_EQ(program->changed_frame(wide), first);
+}
+
+}  // namespace

@@ -68,8 +68,41 @@ void request_repaint()
     state.repaint_pending = true;
 }
 
+// Mesa's gallium drivers keep window framebuffers top-down and flip the
+// polygon stipple to match, with the window height of the moment the
+// pattern last changed; a program that reloads the same pattern after a
+// resize would then see its stipple anchored to the top of the window
+// instead of the bottom. Changing the pattern for one draw that is clipped
+// away makes the next draw flip it again with the current height.
+void refresh_stipple_origin()
+{
+    GLubyte pattern[128];
+    GLubyte inverse[128];
+    glGetPolygonStipple(pattern);
+    for (int i = 0; i < 128; ++i)
+        inverse[i] = GLubyte(~pattern[i]);
+    GLint matrix_mode = GL_MODELVIEW;
+    glGetIntegerv(GL_MATRIX_MODE, &matrix_mode);
+    glPolygonStipple(inverse);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glBegin(GL_POINTS);
+    glVertex3f(2, 2, 2);  // outside the view volume
+    glEnd();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GLenum(matrix_mode));
+    glPolygonStipple(pattern);
+}
+
 void reshape_to(int width, int height)
 {
+    refresh_stipple_origin();
     state.reshape(width, height);
     request_repaint();
 }

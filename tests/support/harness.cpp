@@ -123,10 +123,12 @@ std::string read_all(int fd, std::string& into)
 
 }  // namespace
 
+// As the rasteriser converts: the single-precision product, rounded to
+// nearest with ties to even (0.3 gives 76, 0.1 gives 26).
 int channel(double intensity)
 {
-    double clamped = intensity < 0 ? 0 : intensity > 1 ? 1 : intensity;
-    return int(std::lround(clamped * 255.0));
+    float clamped = intensity < 0 ? 0.0f : intensity > 1 ? 1.0f : float(intensity);
+    return int(std::nearbyint(clamped * 255.0f));
 }
 
 Rgb rgb(double r, double g, double b)
