@@ -246,6 +246,17 @@ TEST(ToolkitErrors, NoDisplayGivesOneClearLineAndStatusOne)
     }
 }
 
+TEST(ToolkitErrors, NoOpenGlOnTheDisplayGivesOneClearLineAndStatusOne)
+{
+    XServer server(XServer::Gl::missing);
+    Program probe(server.display_name(), PROGRAM_PATH);
+    EXPECT_EQ(probe.wait_exit(), 1);
+    std::string errors = probe.errors();
+    EXPECT_EQ(lines_of(errors).size(), 1u) << errors;
+    EXPECT_NE(errors.find("toolkit_probe: cannot create an OpenGL window"), std::string::npos)
+        << errors;
+}
+
 // Shapes whose faults a casual look would miss.
 class ToolkitShapes : public ::testing::Test {
 protected:

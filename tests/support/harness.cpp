@@ -186,7 +186,7 @@ void Image::save_png(const std::string& path) const
     std::fclose(file);
 }
 
-XServer::XServer() : connection_(std::make_unique<Connection>())
+XServer::XServer(Gl gl) : connection_(std::make_unique<Connection>())
 {
     int ready[2];
     if (pipe(ready) != 0)
@@ -201,6 +201,8 @@ XServer::XServer() : connection_(std::make_unique<Connection>())
         std::vector<std::string> words = {"Xvfb", "-displayfd", std::to_string(ready[1]),
                                           "-screen", "0", "2560x1600x24", "-nolisten", "tcp",
                                           "-noreset"};
+        if (gl == Gl::missing)
+            words.insert(words.end(), {"-extension", "GLX"});
         execvp("Xvfb", argv_of(words).data());
         _exit(127);
     }

@@ -49,7 +49,8 @@ private:
 // A private Xvfb with a 24-bit screen, on a display number it picks itself.
 class XServer {
 public:
-    XServer();
+    enum class Gl { offered, missing };
+    explicit XServer(Gl gl = Gl::offered);
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
