@@ -8,6 +8,7 @@
 
 #include <GL/gl.h>
 #include <GLFW/glfw3.h>
+#include <X11/Xlib.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -46,6 +47,13 @@ void fail(const char* what)
     std::fprintf(stderr, "%s: %s%s%s\n", program_invocation_short_name, what,
                  state.last_error.empty() ? "" : ": ", state.last_error.c_str());
     std::exit(1);
+}
+
+// Xlib calls this when the X server goes away; it must not return.
+int on_display_lost(Display*)
+{
+    std::fprintf(stderr, "%s: lost the connection to the display\n", program_invocation_short_name);
+    std::_Exit(1);
 }
 
 void record_error(int, const char* description)
@@ -251,6 +259,7 @@ void open_window(const char* title)
     glfwSetErrorCallback(record_error);
     if (!glfwInit())
         fail("cannot open the display");
+    XSetIOErrorHandler(on_display_lost);
     request_framebuffer();
     state.window = glfwCreateWindow(state.width, state.height, title, nullptr, nullptr);
     if (!state.window)

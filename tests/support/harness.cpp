@@ -232,12 +232,19 @@ XServer::XServer(Gl gl) : connection_(std::make_unique<Connection>())
 
 XServer::~XServer()
 {
+    stop();
+}
+
+void XServer::stop()
+{
     if (connection_->display)
         XCloseDisplay(connection_->display);
+    connection_->display = nullptr;
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
     }
+    pid_ = -1;
 }
 
 Program::Program(XServer& server, const std::string& path, std::vector<std::string> args)
@@ -264,6 +271,7 @@ void Program::start(const std::string& display, const std::string& path,
         dup2(err[1], 2);
         close(out[0]);
         close(err[0]);
+        setenv("MESA_DEBUG", "1", 1);  // report GL errors on stderr
         if (display.empty())
             unsetenv("DISPLAY");
         else

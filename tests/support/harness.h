@@ -52,6 +52,8 @@ public:
     enum class Gl { offered, missing };
     explicit XServer(Gl gl = Gl::offered);
     ~XServer();
+    // Ends the server at once, as when a display goes away.
+    void stop();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
     const std::string& display_name() const { return name_; }
@@ -66,7 +68,8 @@ private:
 
 enum class Button { left = 1, middle = 2, right = 3 };
 
-// One running program and its top-level window.
+// One running program and its top-level window. Programs run with Mesa's
+// GL error reporting on, so errors() shows any GL error they make.
 class Program {
 public:
     // Starts path with DISPLAY set to the server.
