@@ -312,8 +312,10 @@ int main_loop(DisplayFunc display)
             state.idle();
         }
     }
+    // GLFW stays initialised: the program ends right after, and terminating
+    // would unload the GL driver with memory it never frees, which leak
+    // checkers then report against the program.
     glfwDestroyWindow(state.window);
-    glfwTerminate();
     return 0;
 }
 
