@@ -16,9 +16,12 @@ install_missing() {
         exit 1
     fi
     echo "Installing ${missing[*]}" >&2
-    apt-get update -qq >&2 &&
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2 ||
-        { echo "Could not install ${missing[*]}" >&2; exit 1; }
+    local log
+    log=$(mktemp)
+    { apt-get update && DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y --no-install-recommends "${missing[@]}"; } >"$log" 2>&1 ||
+        { tail -20 "$log" >&2; echo "Could not install ${missing[*]}" >&2; exit 1; }
+    rm -f "$log"
 }
 
 # build_project [TARGET...]: all targets when none is named.
