@@ -1,1 +1,366 @@
-// Not written yet.
+// orbitlamp: a torus 5 units in front of the eye in a 40-degree
+// perspective view, lit by a positional light that each left-button press
+// turns 15 degrees further about (-1, 1, 1), around the torus centre; an
+// unlit yellow wire sphere of radius 0.1 marks the light.
+#include <harness.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+using namespace harness;
+
+namespace {
+
+const char* const title = "Moving Light";
+const double pi = 3.14159265358979323846;
+
+struct Vec {
+    double x, y, z;
+};
+Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec operator*(double s, Vec a) { return {s * a.x, s * a.y, s * a.z}; }
+double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+Vec unit(Vec a) { return (1.0 / std::sqrt(dot(a, a))) * a; }
+
+struct Colour {
+    double r, g, b;
+};
+
+// An eye-space vertex and the colour lighting gives it there.
+struct LitVertex {
+    Vec position;
+    Colour colour;
+};
+using Quad = std::array<LitVertex, 4>;  // corners in order around the quad
+
+struct Sample {
+    bool hit = false;
+    double distance = 0;
+    Colour colour{};
+};
+
+// The nearest point where the ray meets the quads, with the colour Gouraud
+// shading interpolates there (in eye space, as perspective-correct
+// interpolation does). GL draws each quad as two triangles split along one
+// diagonal or the other, the implementation's choice, so the caller tries
+// both (diagonal 0 or 1).
+Sample cast(const std::vector<Quad>& quads, Vec origin, Vec direction, int diagonal)
+{
+    const int triangles[2][2][3] = {{{0, 1, 2}, {0, 2, 3}}, {{0, 1, 3}, {1, 2, 3}}};
+    Sample nearest;
+    for (const Quad& quad : quads) {
+        for (const auto& corners : triangles[diagonal]) {
+            const LitVertex& a = quad[size_t(corners[0])];
+            const LitVertex& b = quad[size_t(corners[1])];
+            const LitVertex& c = quad[size_t(corners[2])];
+            Vec ab = b.position - a.position;
+            Vec ac = c.position - a.position;
+            Vec p = cross(direction, ac);
+            double det = dot(ab, p);
+            if (std::abs(det) < 1e-12)
+                continue;
+            Vec s = origin - a.position;
+            double u = dot(s, p) / det;
+            Vec q = cross(s, ab);
+            double v = dot(direction, q) / det;
+            double distance = dot(ac, q) / det;
+            if (u < 0 || v < 0 || u + v > 1 || distance < 0 || (nearest.hit && distance >= nearest.distance))
+                continue;
+            double w = 1 - u - v;
+            nearest = {true, distance,
+                       {w * a.colour.r + u * b.colour.r + v * c.colour.r,
+                        w * a.colour.g + u * b.colour.g + v * c.colour.g,
+                        w * a.colour.b + u * b.colour.b + v * c.colour.b}};
+        }
+    }
+    return nearest;
+}
+
+// The light's eye-space place after the given number of presses: (0, 0,
+// 1.5) from the torus centre, turned by 15 degrees a press about (-1, 1, 1)
+// counter-clockwise seen from the axis' tip (Rodrigues' formula).
+Vec light_after(int presses)
+{
+    double angle = 15.0 * presses * pi / 180;
+    Vec axis = unit({-1, 1, 1});
+    Vec start = {0, 0, 1.5};
+    Vec turned = std::cos(angle) * start + std::sin(angle) * cross(axis, start) +
+                 ((1 - std::cos(angle)) * dot(axis, start)) * axis;
+    return Vec{0, 0, -5} + turned;
+}
+
+// GL's lighting equation for the torus: default ambient reflectance 0.2
+// under the global ambient 0.2 and the light's ambient (0, 0.5, 0.5);
+// diffuse reflectance (0, 0.5, 1) under the white light; no specular
+// reflectance, no attenuation.
+Colour lit(Vec point, Vec normal, Vec light)
+{
+    double facing = std::max(0.0, dot(normal, unit(light - point)));
+    return {0.2 * 0.2, std::min(1.0, 0.2 * (0.2 + 0.5) + 0.5 * facing),
+            std::min(1.0, 0.2 * (0.2 + 0.5) + 1.0 * facing)};
+}
+
+// The toolkit's torus (tube 0.275, ring 0.85; 8 sides by 15 rings) at
+// (0, 0, -5), each vertex lit for the light at light.
+std::vector<Quad> lit_torus(Vec light)
+{
+    auto vertex = [&](int ring, int side) {
+        double theta = 2 * pi * (ring % 15) / 15;
+        double phi = 2 * pi * (side % 8) / 8;
+        Vec normal = {std::cos(phi) * std::cos(theta), std::cos(phi) * std::sin(theta), std::sin(phi)};
+        double distance = 0.85 + 0.275 * std::cos(phi);
+        Vec point = {distance * std::cos(theta), distance * std::sin(theta), -5 + 0.275 * std::sin(phi)};
+        return LitVertex{point, lit(point, normal, light)};
+    };
+    std::vector<Quad> quads;
+    for (int ring = 0; ring < 15; ++ring)
+        for (int side = 0; side < 8; ++side)
+            quads.push_back({vertex(ring, side), vertex(ring + 1, side),
+                             vertex(ring + 1, side + 1), vertex(ring, side + 1)});
+    return quads;
+}
+
+// gluPerspective (40, width / height, 1, 20) with the eye at the origin.
+struct View {
+    int width, height;
+
+    double half_height() const { return std::tan(20 * pi / 180); }
+    double aspect() const { return double(width) / height; }
+    // The eye-space ray through a pixel's centre.
+    Vec ray(double px, double py) const
+    {
+        return {(2 * (px + 0.5) / width - 1) * half_height() * aspect(),
+                (2 * (py + 0.5) / height - 1) * half_height(), -1};
+    }
+    double window_x(Vec p) const { return width / 2.0 * (1 + p.x / -p.z / (half_height() * aspect())); }
+    double window_y(Vec p) const { return height / 2.0 * (1 + p.y / -p.z / half_height()); }
+    double window_size(double size, double depth) const { return size / depth / half_height() * height / 2; }
+};
+
+std::string describe(Rgb c)
+{
+    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+}
+
+// The marker: exactly yellow pixels, unlit, spanning the wire sphere's
+// outline around the light. The outline's box is found by projecting
+// points of the true sphere (off the axis its picture is stretched away
+// from the centre). Tolerance: the wire sphere's lines are chords of 16 by
+// 16 facets, which stay within cos 11.25 degrees (0.98) of the true
+// sphere, and line rasterisation may reach one pixel further either way.
+void expect_marker(const Image& frame, const View& view, Vec light)
+{
+    int low_x = 1 << 30, high_x = -1, low_y = 1 << 30, high_y = -1;
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            if (frame.at(x, y) != Rgb{255, 255, 0})
+                continue;
+            low_x = std::min(low_x, x);
+            high_x = std::max(high_x, x);
+            low_y = std::min(low_y, y);
+            high_y = std::max(high_y, y);
+        }
+    }
+    ASSERT_GE(high_x, 0) << "no pure yellow pixel";
+    double min_x = 1e9, max_x = -1e9, min_y = 1e9, max_y = -1e9;
+    for (int i = 0; i <= 90; ++i) {
+        for (int j = 0; j < 180; ++j) {
+            double phi = pi * i / 90;
+            double theta = 2 * pi * j / 180;
+            Vec point = light + 0.1 * Vec{std::sin(phi) * std::cos(theta),
+                                          std::sin(phi) * std::sin(theta), std::cos(phi)};
+            min_x = std::min(min_x, view.window_x(point));
+            max_x = std::max(max_x, view.window_x(point));
+            min_y = std::min(min_y, view.window_y(point));
+            max_y = std::max(max_y, view.window_y(point));
+        }
+    }
+    EXPECT_NEAR((low_x + high_x + 1) / 2.0, (min_x + max_x) / 2, 1.5);
+    EXPECT_NEAR((low_y + high_y + 1) / 2.0, (min_y + max_y) / 2, 1.5);
+    EXPECT_GE(high_x + 1 - low_x, 0.98 * (max_x - min_x) - 2);
+    EXPECT_LE(high_x + 1 - low_x, max_x - min_x + 2);
+    EXPECT_GE(high_y + 1 - low_y, 0.98 * (max_y - min_y) - 2);
+    EXPECT_LE(high_y + 1 - low_y, max_y - min_y + 2);
+}
+
+// The torus's pixels, away from its outline and from the marker, against
+// Gouraud shading of the lighting equation at its vertices; background
+// elsewhere. Tolerance: the two ways of splitting each quad bound the
+// interpolated colour; one 8-bit step more on either side covers rounding.
+void expect_torus(const Image& frame, const View& view, Vec light)
+{
+    const std::vector<Quad> torus = lit_torus(light);
+    auto sample = [&](int px, int py, int diagonal) {
+        return cast(torus, {0, 0, 0}, view.ray(px, py), diagonal);
+    };
+    double marker_x = view.window_x(light);
+    double marker_y = view.window_y(light);
+    double marker_radius = view.window_size(0.1, -light.z) + 3;
+    int checked = 0;
+    int failures = 0;
+    for (int y = 1; y < view.height - 1; y += 3) {
+        for (int x = 1; x < view.width - 1; x += 3) {
+            if (std::hypot(x + 0.5 - marker_x, y + 0.5 - marker_y) < marker_radius)
+                continue;
+            Sample one = sample(x, y, 0);
+            Sample other = sample(x, y, 1);
+            bool inside = one.hit && other.hit;
+            // Skip pixels by an outline: where the torus ends, or where its
+            // near side passes in front of a farther part.
+            const int offsets[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+            bool near_outline = false;
+            for (const auto& offset : offsets) {
+                Sample next = sample(x + offset[0], y + offset[1], 0);
+                near_outline = near_outline || next.hit != inside ||
+                               (inside && std::abs(next.distance - one.distance) > 0.1);
+            }
+            if (near_outline)
+                continue;
+            Rgb seen = frame.at(x, y);
+            Rgb low = inside ? rgb(std::min(one.colour.r, other.colour.r),
+                                   std::min(one.colour.g, other.colour.g),
+                                   std::min(one.colour.b, other.colour.b))
+                             : Rgb{0, 0, 0};
+            Rgb high = inside ? rgb(std::max(one.colour.r, other.colour.r),
+                                    std::max(one.colour.g, other.colour.g),
+                                    std::max(one.colour.b, other.colour.b))
+                              : Rgb{0, 0, 0};
+            checked += inside;
+            bool ok = seen.r >= low.r - 1 && seen.r <= high.r + 1 && seen.g >= low.g - 1 &&
+                      seen.g <= high.g + 1 && seen.b >= low.b - 1 && seen.b <= high.b + 1;
+            if (!ok && ++failures <= 5)
+                ADD_FAILURE() << "pixel " << x << ", " << y << " is " << describe(seen)
+                              << ", expected from " << describe(low) << " to " << describe(high);
+        }
+    }
+    EXPECT_EQ(failures, 0);
+    EXPECT_GT(checked, 3000);
+}
+
+class OrbitLamp : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        program.find_window(title);
+        program.move_to(20, 20);
+    }
+
+    XServer server;
+    Program program{server, PROGRAM_PATH};
+};
+
+// The light starts on the torus axis, 1.5 units toward the viewer: the
+// marker sits in the hole at the window's centre and the side of the
+// torus facing the viewer is lit the same all around its ring.
+TEST_F(OrbitLamp, StartsWithTheMarkerAtTheCentreAndTheRingLitEvenly)
+{
+    const View view = {500, 500};
+    Image frame = program.settled_frame();
+    ASSERT_EQ(frame.width(), 500);
+    ASSERT_EQ(frame.height(), 500);
+    EXPECT_EQ(view.window_x(light_after(0)), 250.0);
+    EXPECT_EQ(view.window_y(light_after(0)), 250.0);
+    expect_marker(frame, view, light_after(0));
+    expect_torus(frame, view, light_after(0));
+}
+
+// After 8 presses the light stands straight above the torus centre, after
+// 12 behind its plane at the upper left (the faces toward the viewer get
+// no diffuse light), after 16 straight left; the 24th brings it back.
+TEST_F(OrbitLamp, EachLeftPressCarriesTheLightFifteenDegreesOn)
+{
+    const View view = {500, 500};
+    Image first = program.settled_frame();
+    Image frame = first;
+    int presses = 0;
+    for (int stop : {8, 12, 16}) {
+        SCOPED_TRACE(std::to_string(stop) + " presses");
+        for (; presses < stop; ++presses)
+            program.click(Button::left);
+        frame = program.changed_frame(frame);
+        expect_marker(frame, view, light_after(stop));
+        expect_torus(frame, view, light_after(stop));
+    }
+    Vec above = light_after(8);
+    EXPECT_NEAR(above.x, 0, 1e-9);
+    EXPECT_NEAR(above.y, 1.5, 1e-9);
+    Vec left = light_after(16);
+    EXPECT_NEAR(left.x, -1.5, 1e-9);
+    EXPECT_NEAR(left.y, 0, 1e-9);
+
+    for (; presses < 24; ++presses)
+        program.click(Button::left);
+    EXPECT_EQ(program.changed_frame(frame), first);
+}
+
+// Releases, moves and the middle and right buttons leave the light where
+// one press put it; the next press takes it exactly one step further.
+TEST_F(OrbitLamp, OnlyLeftPressesMoveTheLight)
+{
+    const View view = {500, 500};
+    Image first = program.settled_frame();
+    program.press(Button::left);
+    Image one_step = program.changed_frame(first);
+    program.move_to(200, 150);
+    program.move_to(300, 350);
+    program.release(Button::left);
+    program.move_to(100, 100);
+    for (Button button : {Button::middle, Button::right}) {
+        program.press(button);
+        program.move_to(120, 300);
+        program.move_to(400, 80);
+        program.release(button);
+    }
+    EXPECT_EQ(program.settled_frame(), one_step);
+    expect_marker(one_step, view, light_after(1));
+
+    program.click(Button::left);
+    Image two_steps = program.changed_frame(one_step);
+    expect_marker(two_steps, view, light_after(2));
+    expect_torus(two_steps, view, light_after(2));
+}
+
+// A 40-degree vertical field of view at every window shape: the torus
+// keeps its size relative to the window's height and is never stretched.
+TEST_F(OrbitLamp, FieldOfViewStaysFortyDegreesWhenTheWindowChangesShape)
+{
+    const View views[] = {{800, 400}, {400, 800}};
+    Image frame = program.settled_frame();
+    for (const View& view : views) {
+        SCOPED_TRACE(std::to_string(view.width) + " by " + std::to_string(view.height));
+        program.resize(view.width, view.height);
+        frame = program.changed_frame(frame);
+        ASSERT_EQ(frame.width(), view.width);
+        ASSERT_EQ(frame.height(), view.height);
+        expect_marker(frame, view, light_after(0));
+        expect_torus(frame, view, light_after(0));
+    }
+}
+
+TEST_F(OrbitLamp, MinimiseAndRestoreBringsThePictureBack)
+{
+    Image before = program.settled_frame();
+    program.set_iconic(true);
+    Image minimised = program.changed_frame(before);
+    program.set_iconic(false);
+    Image restored = program.changed_frame(minimised);
+    EXPECT_EQ(restored, before);
+}
+
+TEST_F(OrbitLamp, UsesNoCpuAtRest)
+{
+    program.settled_frame();
+    double before = program.cpu_seconds();
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // the measuring interval
+    ASSERT_TRUE(program.running());
+    EXPECT_LT(program.cpu_seconds() - before, 0.05);
+}
+
+}  // namespace
