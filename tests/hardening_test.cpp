@@ -8,6 +8,7 @@
 #include <random>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace harness;
@@ -38,7 +39,8 @@ std::vector<Entry> listed_programs()
 }
 
 // spincube redraws with a new scale at every paint, so its pictures are
-// compared only while it is stopped and not repainted.
+// compared only while it is stopped and not repainted. It is stopped for
+// every test here.
 bool animated(const Entry& entry)
 {
     return entry.name == "spincube";
@@ -103,6 +105,16 @@ TEST_P(EveryProgram, MinimiseAndRestoreKeepThePictureAndMakeNoGlError)
     if (!animated(GetParam())) {
         EXPECT_EQ(after, before);
     }
+}
+
+TEST_P(EveryProgram, UsesNoCpuAtRest)
+{
+    auto program = start(server);
+    program->settled_frame();
+    double before = program->cpu_seconds();
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // the measuring interval
+    ASSERT_TRUE(program->running());
+    EXPECT_LT((program->cpu_seconds() - before) / 3.0, 0.01);  // under 1% of a core
 }
 
 TEST_P(EveryProgram, LosingTheDisplayEndsWithAClearMessage)
