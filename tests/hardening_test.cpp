@@ -155,8 +155,9 @@ TEST(ButtonStorm, SpincubeStopsAfterAThousandPressesEndingWithTheRight)
     Image still = program.settled_frame();
     EXPECT_TRUE(program.running());
     EXPECT_EQ(program.errors(), "");
-    program.click(Button::left);
-    EXPECT_NE(program.changed_frame(still), still);
+    program.click(Button::left);  // and it spins again
+    Image moving = program.next_frame(still);
+    EXPECT_NE(program.next_frame(moving), moving);
 }
 
 std::string test_name(const testing::TestParamInfo<Entry>& info)

@@ -419,15 +419,24 @@ Image Program::settled_frame(milliseconds deadline)
     fail("the window's picture did not settle");
 }
 
-Image Program::changed_frame(const Image& before, milliseconds deadline)
+Image Program::next_frame(const Image& before, milliseconds deadline)
 {
     auto end = Clock::now() + deadline;
-    while (grab() == before) {
+    for (;;) {
+        Image frame = grab();
+        if (frame != before)
+            return frame;
         if (Clock::now() >= end)
             fail("the window's picture did not change");
         pause_briefly();
     }
-    return settled_frame(milliseconds(std::chrono::duration_cast<milliseconds>(end - Clock::now())));
+}
+
+Image Program::changed_frame(const Image& before, milliseconds deadline)
+{
+    auto end = Clock::now() + deadline;
+    next_frame(before, deadline);
+    return settled_frame(std::chrono::duration_cast<milliseconds>(end - Clock::now()));
 }
 
 void Program::move_to(int x, int y)

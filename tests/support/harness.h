@@ -87,6 +87,8 @@ public:
     Image grab();
     // A frame unchanged over a quiet period; throws if none within deadline.
     Image settled_frame(milliseconds deadline = milliseconds(10000));
+    // The first frame different from before; throws if none within deadline.
+    Image next_frame(const Image& before, milliseconds deadline = milliseconds(10000));
     // Waits for a frame different from before, then for it to settle.
     Image changed_frame(const Image& before, milliseconds deadline = milliseconds(10000));
 
