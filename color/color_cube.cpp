@@ -1,1 +1,64 @@
-// Not written yet.
+// The color cube's tables and the routine that draws it.
+#include "color_cube.h"
+
+const GLfloat cube_vertices[8][3] = {
+    {0.5f, -0.5f, -0.5f},
+    {0.5f, 0.5f, -0.5f},
+    {0.5f, 0.5f, 0.5f},
+    {0.5f, -0.5f, 0.5f},
+    {-0.5f, -0.5f, 0.5f},
+    {-0.5f, 0.5f, 0.5f},
+    {-0.5f, 0.5f, -0.5f},
+    {-0.5f, -0.5f, -0.5f},
+};
+
+const GLfloat cube_normals[6][3] = {
+    {1.0f, 0.0f, 0.0f},
+    {-1.0f, 0.0f, 0.0f},
+    {0.0f, 1.0f, 0.0f},
+    {0.0f, -1.0f, 0.0f},
+    {0.0f, 0.0f, 1.0f},
+    {0.0f, 0.0f, -1.0f},
+};
+
+// Blue, cyan, white, magenta, red, yellow, green, white: no corner is black.
+const GLfloat cube_colors[8][3] = {
+    {0.0f, 0.0f, 1.0f},
+    {0.0f, 1.0f, 1.0f},
+    {1.0f, 1.0f, 1.0f},
+    {1.0f, 0.0f, 1.0f},
+    {1.0f, 0.0f, 0.0f},
+    {1.0f, 1.0f, 0.0f},
+    {0.0f, 1.0f, 0.0f},
+    {1.0f, 1.0f, 1.0f},
+};
+
+void draw_cube()
+{
+    // Faces in drawing order: planes x = 0.5, x = -0.5, z = 0.5, z = -0.5,
+    // y = 0.5, y = -0.5. Seen from outside, the first, second and last run
+    // counter-clockwise and the other three clockwise, which matters only
+    // under two-sided lighting.
+    const int face_normal[6] = {0, 1, 4, 5, 2, 3};
+    const int face_corners[6][4] = {
+        {0, 1, 2, 3},
+        {4, 5, 6, 7},
+        {4, 5, 2, 3},
+        {0, 1, 6, 7},
+        {1, 2, 5, 6},
+        {0, 3, 4, 7},
+    };
+
+    glBegin(GL_QUADS);
+    for (int face = 0; face < 6; ++face) {
+        const int* corners = face_corners[face];
+        glColor3fv(cube_colors[corners[0]]);
+        glNormal3fv(cube_normals[face_normal[face]]);
+        glVertex3fv(cube_vertices[corners[0]]);
+        for (int i = 1; i < 4; ++i) {
+            glColor3fv(cube_colors[corners[i]]);
+            glVertex3fv(cube_vertices[corners[i]]);
+        }
+    }
+    glEnd();
+}

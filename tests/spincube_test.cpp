@@ -1,1 +1,705 @@
-// Not written yet.
+// spincube: the color cube spinning about three axes and pulsing in size in
+// a double-buffered window, under two-sided lighting; the right button
+// stops it, the left one starts it again.
+//
+// A frame is matched against the picture the GL state must produce for
+// every angle the cube can stand at and every scale it can have; the one
+// that fits, exactly, tells the test where the animation stands. Every
+// idle step turns the cube a degree and every frame grows it a step, so
+// two frames tell how many steps and frames came between them: a press
+// can be seen to draw exactly one frame more, at the same angle.
+#include <harness.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace harness;
+
+namespace {
+
+const char* const title = "Double_Buffer_Animation";
+
+struct Vec {
+    double x, y, z;
+};
+
+Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec operator*(double k, Vec a) { return {k * a.x, k * a.y, k * a.z}; }
+double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec normalised(Vec a) { return (1 / std::sqrt(dot(a, a))) * a; }
+
+// v turned by glRotate's matrix: degrees counter-clockwise about a unit axis.
+Vec rotated(double degrees, Vec axis, Vec v)
+{
+    const double pi = 3.14159265358979323846;
+    double c = std::cos(degrees * pi / 180);
+    double s = std::sin(degrees * pi / 180);
+    Vec cross = {axis.y * v.z - axis.z * v.y, axis.z * v.x - axis.x * v.z,
+                 axis.x * v.y - axis.y * v.x};
+    return c * v + s * cross + (1 - c) * dot(axis, v) * axis;
+}
+
+// The cube: corners, their colours, and the faces with their outward
+// normals and corners in the order they are sent.
+const Vec corners[8] = {
+    {0.5, -0.5, -0.5}, {0.5, 0.5, -0.5},  {0.5, 0.5, 0.5},   {0.5, -0.5, 0.5},
+    {-0.5, -0.5, 0.5}, {-0.5, 0.5, 0.5},  {-0.5, 0.5, -0.5}, {-0.5, -0.5, -0.5},
+};
+const Vec corner_colours[8] = {
+    {0, 0, 1}, {0, 1, 1}, {1, 1, 1}, {1, 0, 1}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {1, 1, 1},
+};
+struct Face {
+    Vec normal;
+    int corners[4];
+};
+const Face faces[6] = {
+    {{1, 0, 0}, {0, 1, 2, 3}},  {{-1, 0, 0}, {4, 5, 6, 7}}, {{0, 0, 1}, {4, 5, 2, 3}},
+    {{0, 0, -1}, {0, 1, 6, 7}}, {{0, 1, 0}, {1, 2, 5, 6}},  {{0, -1, 0}, {0, 3, 4, 7}},
+};
+
+// Fixed in eye space; both diffuse colours are white.
+struct Lamp {
+    Vec ambient;
+    Vec position;
+};
+const Lamp lamps[2] = {{{0.3, 0.2, 0.5}, {2, 2, 2}}, {{0.3, 0.3, 0.2}, {-2, -2, -2}}};
+
+// OpenGL's lighting equation at one vertex. The material keeps its default
+// ambient reflectance of 0.2, lit by the scene's default 0.2 and by each
+// lamp's ambient colour, and has no specular or emission term; its diffuse
+// reflectance is the vertex colour. Positional lamps without attenuation.
+// The normal is used at the length it has.
+Vec lit_colour(Vec normal, Vec position, Vec diffuse)
+{
+    Vec colour = 0.2 * Vec{0.2, 0.2, 0.2};
+    for (const Lamp& lamp : lamps) {
+        double lambert = std::max(0.0, dot(normal, normalised(lamp.position - position)));
+        colour = colour + 0.2 * lamp.ambient + lambert * diffuse;
+    }
+    return {std::min(colour.x, 1.0), std::min(colour.y, 1.0), std::min(colour.z, 1.0)};
+}
+
+// Where the animation stands: the angle about y, z and x, and the frames
+// drawn since the cube was last at a tenth of its size. It grows by 0.005
+// a frame up to full size 180 frames on, and the next frame starts again
+// at a tenth; the single-precision sums stay within a millionth of these
+// values.
+struct Pose {
+    int angle;
+    int growth;
+};
+const int growth_period = 181;
+
+double scale_of(const Pose& pose)
+{
+    return 0.1 + 0.005 * pose.growth;
+}
+
+// Turning by 180 degrees about y, z and x is turning by none at all, so
+// the angles 180 and 360 draw the same picture.
+bool same_turn(int a, int b)
+{
+    return a == b || (a % 180 == 0 && b % 180 == 0);
+}
+
+bool operator==(const Pose& a, const Pose& b)
+{
+    return same_turn(a.angle, b.angle) && a.growth == b.growth;
+}
+
+std::ostream& operator<<(std::ostream& out, const Pose& pose)
+{
+    return out << "angle " << pose.angle << ", scale " << scale_of(pose);
+}
+
+// The cube as it lands in the window: for every face turned toward the
+// viewer its corners in window pixels (y up), in the order sent, and the
+// colours lit at them.
+struct FaceImage {
+    double x[4], y[4];
+    Vec colour[4];
+};
+
+enum class Sides { one, two };
+
+// The shorter side of the window spans -1.5 to 1.5. The cube is turned
+// about x, then z, then y, and scaled; under the uniform scale the normals
+// reach the lighting at 1 / scale times their length, not renormalised.
+// With two-sided lighting a face wound clockwise on the screen is a back
+// face and is lit with its normal reversed.
+std::vector<FaceImage> cube_picture(int width, int height, const Pose& pose,
+                                    Sides sides = Sides::two)
+{
+    double half_width = width > height ? 1.5 * width / height : 1.5;
+    double half_height = width > height ? 1.5 : 1.5 * height / width;
+    double scale = scale_of(pose);
+    double angle = pose.angle;
+    auto turn = [angle](Vec v) {
+        return rotated(angle, {0, 1, 0}, rotated(angle, {0, 0, 1}, rotated(angle, {1, 0, 0}, v)));
+    };
+    std::vector<FaceImage> picture;
+    for (const Face& face : faces) {
+        Vec normal = (1 / scale) * turn(face.normal);
+        if (normal.z <= 0)
+            continue;
+        FaceImage image;
+        Vec eye[4];
+        for (int i = 0; i < 4; ++i) {
+            eye[i] = scale * turn(corners[face.corners[i]]);
+            image.x[i] = (eye[i].x + half_width) / (2 * half_width) * width;
+            image.y[i] = (eye[i].y + half_height) / (2 * half_height) * height;
+        }
+        double winding = (image.x[1] - image.x[0]) * (image.y[2] - image.y[0]) -
+                         (image.y[1] - image.y[0]) * (image.x[2] - image.x[0]);
+        if (sides == Sides::two && winding < 0)
+            normal = -1 * normal;
+        for (int i = 0; i < 4; ++i)
+            image.colour[i] = lit_colour(normal, eye[i], corner_colours[face.corners[i]]);
+        picture.push_back(image);
+    }
+    return picture;
+}
+
+// Where a window point lies on a face: (s, t) along the edges from the
+// first corner to the second and to the fourth (a face projects to a
+// parallelogram), and how far inside it is, in pixels (negative outside).
+struct OnFace {
+    double s, t, depth;
+};
+
+OnFace locate(const FaceImage& face, double x, double y)
+{
+    double ax = face.x[1] - face.x[0], ay = face.y[1] - face.y[0];
+    double bx = face.x[3] - face.x[0], by = face.y[3] - face.y[0];
+    double dx = x - face.x[0], dy = y - face.y[0];
+    double det = ax * by - ay * bx;
+    double s = (dx * by - dy * bx) / det;
+    double t = (ax * dy - ay * dx) / det;
+    double across_a = std::abs(det) / std::hypot(bx, by);
+    double across_b = std::abs(det) / std::hypot(ax, ay);
+    double depth = std::min(std::min(s, 1 - s) * across_a, std::min(t, 1 - t) * across_b);
+    return {s, t, depth};
+}
+
+// Smooth shading interpolates each of the quad's two triangles on its own.
+// OpenGL leaves the diagonal to the implementation, so both splits are
+// worked out: along corners 0 and 2, and along corners 1 and 3.
+void shaded(const FaceImage& face, const OnFace& at, Vec& split_02, Vec& split_13)
+{
+    const Vec* c = face.colour;
+    double s = at.s, t = at.t;
+    split_02 = s >= t ? c[0] + (s - t) * (c[1] - c[0]) + t * (c[2] - c[0])
+                      : c[0] + s * (c[2] - c[0]) + (t - s) * (c[3] - c[0]);
+    split_13 = s + t <= 1 ? c[0] + s * (c[1] - c[0]) + t * (c[3] - c[0])
+                          : c[2] + (1 - t) * (c[1] - c[2]) + (1 - s) * (c[3] - c[2]);
+}
+
+bool near(const Rgb& pixel, Vec colour, int tolerance)
+{
+    Rgb expected = rgb(colour.x, colour.y, colour.z);
+    return std::abs(pixel.r - expected.r) <= tolerance &&
+           std::abs(pixel.g - expected.g) <= tolerance &&
+           std::abs(pixel.b - expected.b) <= tolerance;
+}
+
+// The smallest box holding every pixel that is not black.
+struct Box {
+    int left = 0, bottom = 0, right = -1, top = -1;  // inclusive
+    bool empty() const { return right < left; }
+};
+
+Box lit_box(const Image& frame)
+{
+    Box box;
+    box.left = frame.width();
+    box.bottom = frame.height();
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            if (frame.at(x, y) == Rgb{0, 0, 0})
+                continue;
+            box.left = std::min(box.left, x);
+            box.right = std::max(box.right, x);
+            box.bottom = std::min(box.bottom, y);
+            box.top = std::max(box.top, y);
+        }
+    }
+    return box;
+}
+
+// Compares the pixels in a box (everything outside it being black) with
+// the picture. Pixels whose centres lie a pixel or more inside a face must
+// show its shaded colour; lighting and interpolation run in single
+// precision and the result is rounded to 8 bits, which moves a channel by
+// one step at most. Elsewhere only coverage is checked: the background is
+// black and the cube never is (its ambient term alone gives 0.14 or more).
+// Centres within a fiftieth of a pixel of an edge, where the rasteriser's
+// snapping decides, are skipped.
+// The comparison looks at every step-th pixel across and up, and gives up
+// once more than most_wrong pixels are wrong.
+struct Comparison {
+    int checked = 0;
+    int wrong = 0;
+    std::string first_wrong;
+};
+
+Comparison compare(const Image& frame, const Box& box, const std::vector<FaceImage>& picture,
+                   int most_wrong = INT_MAX, int step = 1)
+{
+    const int tolerance = 1;
+    const double colour_margin = 1.0;
+    const double edge_margin = 0.02;
+    const Rgb black = {0, 0, 0};
+    Comparison result;
+    for (int y = std::max(box.bottom, 0); y <= std::min(box.top, frame.height() - 1); y += step) {
+        for (int x = std::max(box.left, 0); x <= std::min(box.right, frame.width() - 1);
+             x += step) {
+            const FaceImage* face = nullptr;
+            OnFace at = {0, 0, -1e9};
+            for (const FaceImage& candidate : picture) {
+                OnFace here = locate(candidate, x + 0.5, y + 0.5);
+                if (here.depth > at.depth) {
+                    at = here;
+                    face = &candidate;
+                }
+            }
+            Rgb pixel = frame.at(x, y);
+            bool right = true;
+            std::ostringstream expected;
+            if (at.depth >= colour_margin) {
+                Vec split_02, split_13;
+                shaded(*face, at, split_02, split_13);
+                right = near(pixel, split_02, tolerance) || near(pixel, split_13, tolerance);
+                Rgb a = rgb(split_02.x, split_02.y, split_02.z);
+                Rgb b = rgb(split_13.x, split_13.y, split_13.z);
+                expected << "(" << a.r << ", " << a.g << ", " << a.b << ") or (" << b.r << ", "
+                         << b.g << ", " << b.b << ")";
+            } else if (at.depth >= edge_margin) {
+                right = pixel != black;
+                expected << "not black";
+            } else if (at.depth <= -edge_margin) {
+                right = pixel == black;
+                expected << "black";
+            } else {
+                continue;
+            }
+            ++result.checked;
+            if (!right && result.wrong++ == 0) {
+                std::ostringstream message;
+                message << "pixel (" << x << ", " << y << ") is (" << pixel.r << ", " << pixel.g
+                        << ", " << pixel.b << "), expected " << expected.str();
+                result.first_wrong = message.str();
+            }
+            if (result.wrong > most_wrong)
+                return result;
+        }
+    }
+    return result;
+}
+
+// The picture's extent in window pixels, around the window's centre.
+Box picture_box(int width, int height, const std::vector<FaceImage>& picture)
+{
+    double left = width, right = 0, bottom = height, top = 0;
+    for (const FaceImage& face : picture) {
+        for (int i = 0; i < 4; ++i) {
+            left = std::min(left, face.x[i]);
+            right = std::max(right, face.x[i]);
+            bottom = std::min(bottom, face.y[i]);
+            top = std::max(top, face.y[i]);
+        }
+    }
+    // The pixels whose centres lie inside.
+    return {int(std::lround(left)), int(std::lround(bottom)), int(std::lround(right)) - 1,
+            int(std::lround(top)) - 1};
+}
+
+// Which poses to try, under which lighting, and how many wrong pixels the
+// best may have at most.
+struct Search {
+    Sides sides = Sides::two;
+    int most_wrong = INT_MAX;
+    int first_angle = 1, last_angle = 360;
+    int least_growth = 0;
+};
+
+// The pose whose picture fits the frame best: of the poses searched whose
+// extent matches the frame's lit box to a pixel, the one with fewest wrong
+// pixels. The candidates are first compared on every fourth pixel across
+// and up, and then in full in the order of that rough count, so the search
+// can stop early.
+struct Fit {
+    bool found = false;
+    Pose pose = {0, 0};
+    Comparison comparison;
+};
+
+Fit best_fit(const Image& frame, const Search& search = {})
+{
+    Sides sides = search.sides;
+    int most_wrong = search.most_wrong;
+    Box lit = lit_box(frame);
+    Box around = {lit.left - 2, lit.bottom - 2, lit.right + 2, lit.top + 2};
+    struct Candidate {
+        int rough_wrong;
+        Pose pose;
+    };
+    std::vector<Candidate> candidates;
+    for (int angle = search.first_angle; angle <= search.last_angle; ++angle) {
+        for (int growth = search.least_growth; growth < growth_period; ++growth) {
+            Pose pose = {angle, growth};
+            std::vector<FaceImage> picture =
+                cube_picture(frame.width(), frame.height(), pose, sides);
+            Box box = picture_box(frame.width(), frame.height(), picture);
+            if (std::abs(box.left - lit.left) > 1 || std::abs(box.right - lit.right) > 1 ||
+                std::abs(box.bottom - lit.bottom) > 1 || std::abs(box.top - lit.top) > 1)
+                continue;
+            int rough_wrong = compare(frame, around, picture, most_wrong, 4).wrong;
+            if (rough_wrong <= most_wrong)
+                candidates.push_back({rough_wrong, pose});
+        }
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) {
+                         return a.rough_wrong < b.rough_wrong;
+                     });
+    Fit best;
+    for (const Candidate& candidate : candidates) {
+        int limit = best.found ? std::min(most_wrong, best.comparison.wrong - 1) : most_wrong;
+        if (limit < 0 || candidate.rough_wrong > limit)
+            break;
+        std::vector<FaceImage> picture =
+            cube_picture(frame.width(), frame.height(), candidate.pose, sides);
+        Comparison comparison = compare(frame, around, picture, limit);
+        if (comparison.wrong <= limit)
+            best = {true, candidate.pose, comparison};
+    }
+    return best;
+}
+
+// The pose of a frame, which must fit its picture in every pixel checked.
+Pose pose_of(const Image& frame)
+{
+    Fit fit = best_fit(frame);
+    EXPECT_TRUE(fit.found) << "the cube is not in sight";
+    EXPECT_EQ(fit.comparison.wrong, 0)
+        << "no pose fits the frame; nearest: " << fit.pose << ", " << fit.comparison.first_wrong;
+    EXPECT_GT(fit.comparison.checked, 200);
+    return fit.pose;
+}
+
+Pose grown(Pose pose, int frames)
+{
+    return {pose.angle, (pose.growth + frames) % growth_period};
+}
+
+// The frames drawn between two poses, counted twice: in degrees turned
+// (each idle step) and in growth steps (every frame), for poses less than a
+// period of the growth apart. Where an angle reads 180 or 360 either may be
+// meant; the reading closer to the growth count is taken.
+struct Steps {
+    int turns;
+    int growth;
+};
+
+Steps steps_between(const Pose& from, const Pose& to)
+{
+    int growth = (to.growth - from.growth + growth_period) % growth_period;
+    auto readings = [](int angle) {
+        return angle % 180 == 0 ? std::vector<int>{180, 360} : std::vector<int>{angle};
+    };
+    int turns = 360;
+    for (int a : readings(from.angle))
+        for (int b : readings(to.angle))
+            if (std::abs((b - a + 360) % 360 - growth) < std::abs(turns - growth))
+                turns = (b - a + 360) % 360;
+    return {turns, growth};
+}
+
+std::ostream& operator<<(std::ostream& out, const Steps& steps)
+{
+    return out << steps.turns << " degrees, " << steps.growth << " growth steps";
+}
+
+class Spincube : public ::testing::Test {
+protected:
+    void SetUp() override { start(); }
+
+    void start()
+    {
+        program = std::make_unique<Program>(server, PROGRAM_PATH);
+        program->find_window(title);
+        program->move_to(20, 20);  // presses go to the window under the pointer
+    }
+
+    // The first picture different from before, within a second; empty if
+    // none came. Buffer swaps replace the picture whole, so any picture
+    // grabbed is one frame.
+    Image next_frame(const Image& before)
+    {
+        auto end = Clock::now() + milliseconds(1000);
+        Image next = program->grab();
+        while (next == before) {
+            if (Clock::now() >= end)
+                return {};
+            std::this_thread::sleep_for(milliseconds(1));
+            next = program->grab();
+        }
+        return next;
+    }
+
+    // Whether the picture changes count times in a row, each within a
+    // second; the last picture seen is left in last.
+    bool keeps_changing(int count, Image* last = nullptr)
+    {
+        Image frame = program->grab();
+        for (int i = 0; i < count; ++i) {
+            frame = next_frame(frame);
+            if (frame.empty())
+                return false;
+        }
+        if (last)
+            *last = frame;
+        return true;
+    }
+
+    // A right press once it spins, and the frame the cube then rests on;
+    // the last frame seen spinning is left in spinning.
+    Image stop(Image* spinning = nullptr)
+    {
+        EXPECT_TRUE(keeps_changing(5, spinning));
+        program->click(Button::right);
+        return program->settled_frame();
+    }
+
+    // Right presses while stopped, each one's frame awaited before the next
+    // press so that no two share a repaint; then the frame at rest.
+    Image press_right(int times)
+    {
+        Image frame = program->grab();
+        for (int i = 0; i < times; ++i) {
+            program->click(Button::right);
+            frame = next_frame(frame);
+            EXPECT_FALSE(frame.empty()) << "press " << i + 1 << " drew nothing";
+        }
+        return program->settled_frame();
+    }
+
+    // A frame, drawn while it spins, that fits the cube turned first to last
+    // degrees and grown at least least_growth steps, and that pose. Only
+    // idle steps turn the cube, and they grow it alike; so first the cube
+    // is stopped and grown by right presses so far that the spin reaches
+    // the first angle with the cube grown to where the last angle of the
+    // range still finds it short of full size. Each later turn through the
+    // range finds it two steps smaller (a turn is 360 frames, two periods
+    // less two), so many turns pass before it is too small.
+    Image spin_to(int first, int last, int least_growth, Pose& pose)
+    {
+        Pose stopped = pose_of(stop());
+        while (stopped.angle % 180 == 0) {  // 180 or 360: which one is unknown
+            program->click(Button::left);
+            stopped = pose_of(stop());
+        }
+        int turns = (first - stopped.angle + 360) % 360;
+        int growth_at_first = growth_period - 1 - (last - first);
+        // The left press draws one frame that only grows the cube.
+        int growth = (growth_at_first - 1 - turns + 2 * growth_period) % growth_period;
+        press_right((growth - stopped.growth + growth_period) % growth_period);
+        program->click(Button::left);
+        Search search;
+        search.most_wrong = 0;
+        search.first_angle = first;
+        search.last_angle = last;
+        search.least_growth = least_growth;
+        auto end = Clock::now() + milliseconds(10000);
+        Image frame = program->grab();
+        for (;;) {
+            if (Clock::now() >= end) {
+                ADD_FAILURE() << "no frame fits the cube so turned and grown";
+                return {};
+            }
+            frame = next_frame(frame);
+            if (frame.empty()) {
+                ADD_FAILURE() << "the cube stopped spinning";
+                return {};
+            }
+            Fit fit = best_fit(frame, search);
+            if (fit.found) {
+                pose = fit.pose;
+                return frame;
+            }
+        }
+    }
+
+    XServer server;
+    std::unique_ptr<Program> program;
+};
+
+TEST_F(Spincube, SpinsOnItsOwnOneDegreeAndOneGrowthStepAFrame)
+{
+    Image first;
+    ASSERT_TRUE(keeps_changing(20, &first));
+    Image second = next_frame(first);  // a few frames later, well within a period
+    ASSERT_FALSE(second.empty());
+    Steps steps = steps_between(pose_of(first), pose_of(second));
+    EXPECT_GE(steps.turns, 1);
+    EXPECT_EQ(steps.turns, steps.growth);
+}
+
+TEST_F(Spincube, RightPressStopsItOneFrameLaterAtTheSameAngle)
+{
+    // From the last frame seen spinning, the idle steps until the press
+    // turned and grew the cube alike; the press drew one frame more that
+    // only grew it. Then the frames settle.
+    Image spinning;
+    Image stopped = stop(&spinning);
+    Steps steps = steps_between(pose_of(spinning), pose_of(stopped));
+    EXPECT_EQ(steps.growth, steps.turns + 1) << steps;
+}
+
+TEST_F(Spincube, EachRightPressWhileStoppedDrawsOneFrameMoreAtTheSameAngle)
+{
+    Image frame = stop();
+    Pose before = pose_of(frame);
+    program->click(Button::right);
+    Pose after = pose_of(program->changed_frame(frame));
+    EXPECT_EQ(after, grown(before, 1)) << "before: " << before;
+    // On past full size, where it starts again at a tenth, to the third
+    // step of the next round.
+    int presses = (3 - after.growth + growth_period) % growth_period;
+    EXPECT_EQ(pose_of(press_right(presses)), (Pose{before.angle, 3}))
+        << "before: " << before << ", " << presses << " presses";
+}
+
+TEST_F(Spincube, EveryFaceShowsItsCornersAndClockwiseOnesAreLitAsBackFaces)
+{
+    // Each range of angles shows the faces named in sight with their two
+    // sides lit differently, by 30 or more steps at some corner, from about
+    // three quarters of full size on; smaller, the diffuse shading
+    // saturates either way. A face wound the wrong way, or with a wrong
+    // corner, or one-sided lighting, leaves no pose that fits.
+    struct Case {
+        const char* faces;
+        int first, last;
+    };
+    const Case cases[] = {
+        {"x = -0.5, z = 0.5, y = 0.5", 10, 25},
+        {"z = -0.5, y = -0.5", 95, 110},
+        {"x = 0.5", 285, 300},
+    };
+    const int least_growth = 130;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "faces " << c.faces << ", turned " << c.first
+                                        << " to " << c.last);
+        Pose pose;
+        Image frame = spin_to(c.first, c.last, least_growth, pose);
+        ASSERT_FALSE(frame.empty());
+        std::vector<FaceImage> one_sided = cube_picture(frame.width(), frame.height(), pose,
+                                                        Sides::one);
+        EXPECT_GT(compare(frame, lit_box(frame), one_sided).wrong, 0) << pose;
+    }
+}
+
+TEST_F(Spincube, MiddlePressDrawsNothing)
+{
+    Image frame = stop();
+    Pose before = pose_of(frame);
+    program->click(Button::middle);
+    EXPECT_EQ(program->settled_frame(), frame);
+    // The next right press draws the first frame since the stop.
+    program->click(Button::right);
+    EXPECT_EQ(pose_of(program->changed_frame(frame)), grown(before, 1));
+}
+
+TEST_F(Spincube, LeftPressStartsItAgainFromWhereItStopped)
+{
+    // The press draws one frame that only grows the cube; the idle steps
+    // after it turn and grow it alike.
+    Image stopped = stop();
+    program->click(Button::left);
+    Image spinning;
+    ASSERT_TRUE(keeps_changing(2, &spinning));
+    EXPECT_TRUE(keeps_changing(20));
+    Steps steps = steps_between(pose_of(stopped), pose_of(spinning));
+    EXPECT_GE(steps.turns, 1);
+    EXPECT_EQ(steps.growth, steps.turns + 1) << steps;
+}
+
+TEST_F(Spincube, ResizingAndMinimisingKeepTheCubeAtItsAngle)
+{
+    struct Case {
+        const char* what;
+        int width, height;
+        bool minimise;
+    };
+    const Case cases[] = {
+        {"tall", 400, 500, false},
+        {"square", 400, 400, false},
+        {"minimised and restored", 400, 400, true},
+        {"first shape", 500, 400, false},
+    };
+    Image frame = stop();
+    Pose first = pose_of(frame);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.minimise) {
+            program->set_iconic(true);
+            frame = program->changed_frame(frame);  // drawn at 0 by 0
+            program->set_iconic(false);
+        } else {
+            program->resize(c.width, c.height);
+        }
+        frame = program->changed_frame(frame);
+        ASSERT_EQ(frame.width(), c.width);
+        ASSERT_EQ(frame.height(), c.height);
+        EXPECT_TRUE(same_turn(pose_of(frame).angle, first.angle)) << "first: " << first;
+    }
+}
+
+TEST_F(Spincube, EscapeAndCloseBoxEndWithStatusZeroSpinningOrStopped)
+{
+    struct Case {
+        const char* how;
+        void (Program::*act)();
+        bool stopped;
+    };
+    const Case cases[] = {
+        {"Escape while spinning", &Program::key_escape, false},
+        {"close box while spinning", &Program::close_box, false},
+        {"Escape when stopped", &Program::key_escape, true},
+        {"close box when stopped", &Program::close_box, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        if (!program)
+            start();
+        if (c.stopped)
+            stop();
+        else
+            ASSERT_TRUE(keeps_changing(3));
+        ((*program).*c.act)();
+        EXPECT_EQ(program->wait_exit(), 0);
+        EXPECT_EQ(program->errors(), "");
+        program.reset();
+    }
+}
+
+TEST_F(Spincube, UsesNoCpuOnceStopped)
+{
+    stop();
+    double before = program->cpu_seconds();
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // the measuring interval
+    ASSERT_TRUE(program->running());
+    EXPECT_LT((program->cpu_seconds() - before) / 3.0, 0.01);
+}
+
+}  // namespace
