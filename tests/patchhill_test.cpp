@@ -1,1 +1,489 @@
-// Not written yet.
+// patchhill: one bicubic NURBS patch, a hill over a 4 by 4 grid of control
+// points, tilted and halved in a 45-degree perspective view 5 units in
+// front of the eye, lit by OpenGL's default light 0 with a gold material
+// and a yellow highlight.
+#include <harness.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace harness;
+
+namespace {
+
+const char* const title = "NURBS Surface";
+const double pi = 3.14159265358979323846;
+
+struct Vec {
+    double x, y, z;
+};
+Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec operator*(double s, Vec a) { return {s * a.x, s * a.y, s * a.z}; }
+
+// The hill in object coordinates at parameters (s, t) in [0, 1]. The
+// clamped knots make the patch one Bezier patch. The control points are
+// evenly spaced in x and y, so x and y are linear in s and t; z is -3 plus
+// 6 times the weight of the four raised points, whose Bernstein weights
+// sum to 3s(1 - s) along each direction.
+double height_at(double s, double t)
+{
+    return -3 + 54 * s * (1 - s) * t * (1 - t);
+}
+Vec surface_point(double s, double t)
+{
+    return {-3 + 6 * s, -3 + 6 * t, height_at(s, t)};
+}
+
+// The modelview transform: translate (0, 1, -5), rotate 330 degrees about
+// x, scale by 0.5.
+const double cos330 = std::cos(330 * pi / 180);
+const double sin330 = std::sin(330 * pi / 180);
+Vec rotate(Vec v)
+{
+    return {v.x, cos330 * v.y - sin330 * v.z, sin330 * v.y + cos330 * v.z};
+}
+Vec rotate_back(Vec v)
+{
+    return {v.x, cos330 * v.y + sin330 * v.z, -sin330 * v.y + cos330 * v.z};
+}
+Vec to_eye(Vec p)
+{
+    return rotate(0.5 * p) + Vec{0, 1, -5};
+}
+
+// z of the eye-space unit normal at (s, t): the cross product of the two
+// parameter derivatives, as GL_AUTO_NORMAL makes it, turned by the
+// rotation (the uniform scale changes only its length, which GL_NORMALIZE
+// undoes). Light 0 shines along +z in eye space, so this is N.L, and with
+// the viewer at infinity also N.H.
+double facing(double s, double t)
+{
+    double dz_dx = 9 * (1 - 2 * s) * t * (1 - t);
+    double dz_dy = 9 * s * (1 - s) * (1 - 2 * t);
+    double length = std::sqrt(dz_dx * dz_dx + dz_dy * dz_dy + 1);
+    return rotate({-dz_dx / length, -dz_dy / length, 1 / length}).z;
+}
+
+// The colour OpenGL's lighting gives a point facing the viewer by n: light
+// 0 keeps its defaults (white diffuse and specular, no ambient part), the
+// scene ambient 0.2 meets the default material ambient 0.2, the diffuse
+// reflectance is (0.88, 0.66, 0.22) and the specular (0.92, 0.9, 0) with
+// shininess 80.
+struct Colour {
+    double r, g, b;
+};
+Colour lit_colour(double n)
+{
+    n = std::max(n, 0.0);
+    double specular = std::pow(n, 80);
+    return {std::min(1.0, 0.04 + 0.88 * n + 0.92 * specular),
+            std::min(1.0, 0.04 + 0.66 * n + 0.9 * specular), 0.04 + 0.22 * n};
+}
+
+// gluPerspective(45, width / height, 3, 8) on a width by height window.
+struct View {
+    int width, height;
+
+    double f() const { return 1 / std::tan(22.5 * pi / 180); }
+    double aspect() const { return double(width) / height; }
+
+    struct Point {
+        double x, y;
+    };
+    Point window(Vec object) const
+    {
+        Vec e = to_eye(object);
+        return {(f() / aspect() * e.x / -e.z + 1) * width / 2, (f() * e.y / -e.z + 1) * height / 2};
+    }
+
+    // Whether window position (wx, wy) lies inside the projection of the
+    // square the hill stands on. Its border is the surface's border: every
+    // border control point has z = -3 and each border row is straight, so
+    // the border is four straight lines between the corner points.
+    bool inside_base(double wx, double wy) const
+    {
+        const Point corners[4] = {window({-3, -3, -3}), window({3, -3, -3}), window({3, 3, -3}),
+                                  window({-3, 3, -3})};
+        for (int i = 0; i < 4; ++i) {
+            const Point& a = corners[i];
+            const Point& b = corners[(i + 1) % 4];
+            if ((b.x - a.x) * (wy - a.y) - (b.y - a.y) * (wx - a.x) < 0)
+                return false;
+        }
+        return true;
+    }
+
+    // The parameters of the hill's point seen at window position (wx, wy),
+    // if any: the first point along the eye's ray, inside the square, where
+    // the ray drops below the height field.
+    struct Hit {
+        double s, t;
+    };
+    std::optional<Hit> hit(double wx, double wy) const
+    {
+        // The ray in object coordinates, by distance along the eye's -z.
+        double ndc_x = 2 * wx / width - 1;
+        double ndc_y = 2 * wy / height - 1;
+        Vec eye_direction = {ndc_x * aspect() / f(), ndc_y / f(), -1};
+        Vec direction = 2.0 * rotate_back(eye_direction);
+        Vec origin = 2.0 * rotate_back({0, -1, 5});
+        // The part of it over the square (x and y within 3) and between
+        // the hill's foot z = -3 and its top 0.375; the ray descends.
+        double near = (0.375 - origin.z) / direction.z;
+        double far = (-3 - origin.z) / direction.z;
+        const double starts[2] = {origin.x, origin.y};
+        const double slopes[2] = {direction.x, direction.y};
+        for (int axis = 0; axis < 2; ++axis) {
+            if (slopes[axis] == 0)
+                continue;
+            double a = (-3 - starts[axis]) / slopes[axis];
+            double b = (3 - starts[axis]) / slopes[axis];
+            near = std::max(near, std::min(a, b));
+            far = std::min(far, std::max(a, b));
+        }
+        if (near >= far)
+            return std::nullopt;
+        auto clearance = [&](double distance) {
+            Vec p = origin + distance * direction;
+            return p.z - height_at((p.x + 3) / 6, (p.y + 3) / 6);
+        };
+        auto at = [&](double distance) {
+            Vec p = origin + distance * direction;
+            return Hit{std::clamp((p.x + 3) / 6, 0.0, 1.0), std::clamp((p.y + 3) / 6, 0.0, 1.0)};
+        };
+        if (clearance(near) <= 0)  // enters through the border
+            return at(near);
+        // Steps of at most 0.02 along the ray, then halving.
+        int steps = int(std::ceil((far - near) / 0.02));
+        double above = near;
+        for (int i = 1; i <= steps; ++i) {
+            double below = near + (far - near) * i / steps;
+            if (clearance(below) > 0) {
+                above = below;
+                continue;
+            }
+            for (int j = 0; j < 24; ++j) {
+                double middle = (above + below) / 2;
+                (clearance(middle) > 0 ? above : below) = middle;
+            }
+            return at(below);
+        }
+        return std::nullopt;
+    }
+};
+
+// What a pixel must show: the surface, black, or either where its centre
+// may fall on either side of the outline. The rasteriser snaps vertices to
+// a sub-pixel grid, so centres within 0.05 pixels of the base's straight
+// border may go either way. Beyond the far border the hill's own curved
+// silhouette shows, which the tessellation draws as chords at most 25
+// pixels long: at its top, where it bends with a radius of about 230
+// pixels, such a chord falls a third of a pixel inside the curve. For the
+// sharper bends toward the far corners, pixels within one pixel of the
+// curve are left unchecked.
+enum class Coverage { surface, black, either };
+Coverage expected_coverage(const View& view, int x, int y)
+{
+    const double edge = 0.05;
+    const double chord = 1.0;
+    double cx = x + 0.5;
+    double cy = y + 0.5;
+    int in_base = 0;
+    const double offsets[5][2] = {{0, 0}, {-edge, 0}, {edge, 0}, {0, -edge}, {0, edge}};
+    for (const auto& offset : offsets)
+        in_base += view.inside_base(cx + offset[0], cy + offset[1]);
+    if (in_base == 5)
+        return Coverage::surface;
+    int on_hill = 0;
+    int beyond_base = 0;
+    for (int i = 0; i <= 8; ++i) {
+        double wx = i == 8 ? cx : cx + chord * std::cos(i * pi / 4);
+        double wy = i == 8 ? cy : cy + chord * std::sin(i * pi / 4);
+        bool hits = view.hit(wx, wy).has_value();
+        on_hill += hits;
+        beyond_base += hits && !view.inside_base(wx, wy);
+    }
+    if (on_hill == 9)
+        return Coverage::surface;
+    if (in_base == 0 && beyond_base == 0)
+        return Coverage::black;
+    return Coverage::either;
+}
+
+// Per pixel: what it must show and, where it shows the surface, how far
+// the surface there faces the viewer (N.L).
+struct Expected {
+    View view;
+    std::vector<Coverage> coverage;
+    std::vector<double> toward_viewer;
+
+    explicit Expected(View v)
+        : view(v), coverage(size_t(v.width * v.height)),
+          toward_viewer(size_t(v.width * v.height), 0)
+    {
+        for (int y = 0; y < v.height; ++y) {
+            for (int x = 0; x < v.width; ++x) {
+                size_t i = index(x, y);
+                coverage[i] = expected_coverage(v, x, y);
+                if (coverage[i] != Coverage::surface)
+                    continue;
+                std::optional<View::Hit> hit = v.hit(x + 0.5, y + 0.5);
+                if (hit)
+                    toward_viewer[i] = facing(hit->s, hit->t);
+                else  // too close to the border for the ray to meet the hill
+                    coverage[i] = Coverage::either;
+            }
+        }
+    }
+    size_t index(int x, int y) const { return size_t(y * view.width + x); }
+    bool surface(int x, int y) const { return coverage[index(x, y)] == Coverage::surface; }
+
+    // Pixels showing the surface whose every point within 25 pixels (every
+    // vertex of any triangle that covers them) faces the viewer too little
+    // for the specular term to reach half an 8-bit step.
+    std::vector<bool> without_highlight() const
+    {
+        const double limit = std::pow(0.5 / (0.92 * 255), 1.0 / 80);
+        const int reach = 25;
+        std::vector<double> across(toward_viewer.size(), 0);
+        for (int y = 0; y < view.height; ++y)
+            for (int x = 0; x < view.width; ++x)
+                for (int k = std::max(0, x - reach); k <= std::min(view.width - 1, x + reach); ++k)
+                    across[index(x, y)] = std::max(across[index(x, y)], toward_viewer[index(k, y)]);
+        std::vector<bool> result(toward_viewer.size(), false);
+        for (int y = 0; y < view.height; ++y) {
+            for (int x = 0; x < view.width; ++x) {
+                if (!surface(x, y))
+                    continue;
+                double most = 0;
+                for (int k = std::max(0, y - reach); k <= std::min(view.height - 1, y + reach); ++k)
+                    most = std::max(most, across[index(x, k)]);
+                result[index(x, y)] = most < limit;
+            }
+        }
+        return result;
+    }
+};
+
+void report(int& wrong, int x, int y, const Rgb& pixel, const std::string& what)
+{
+    if (++wrong <= 5)
+        ADD_FAILURE() << "pixel (" << x << ", " << y << ") is (" << pixel.r << ", " << pixel.g
+                      << ", " << pixel.b << "): " << what;
+}
+
+// Every pixel's coverage; returns how many pixels must show the surface.
+int expect_outline(const Expected& expected, const Image& frame)
+{
+    int wrong = 0;
+    int surface = 0;
+    const Rgb black = rgb(0, 0, 0);
+    for (int y = 0; y < expected.view.height; ++y) {
+        for (int x = 0; x < expected.view.width; ++x) {
+            Coverage coverage = expected.coverage[expected.index(x, y)];
+            Rgb pixel = frame.at(x, y);
+            surface += coverage == Coverage::surface;
+            if (coverage == Coverage::black && pixel != black)
+                report(wrong, x, y, pixel, "expected black");
+            // Lit or not, the surface is never black: the ambient term
+            // alone gives 0.04 in every channel.
+            if (coverage == Coverage::surface && pixel.b < channel(0.04))
+                report(wrong, x, y, pixel, "expected the surface");
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    return surface;
+}
+
+// Blue has no specular term, so it is the ambient and diffuse terms
+// alone, 0.04 + 0.22 N.L. Gouraud shading interpolates it across triangles
+// up to 25 pixels long; where the normal turns fastest, just inside the
+// near border, that departs from the pixel's own normal by up to about
+// 2.6 steps in a 500-pixel-high window. The hill's size in the window follows
+// the window's height and the tessellation follows the hill's size, so in
+// taller windows the triangles are finer and the departure smaller.
+void expect_blue_follows_the_normal(const Expected& expected, const Image& frame)
+{
+    ASSERT_GE(expected.view.height, 500);
+    const double shading = 3;
+    int wrong = 0;
+    for (int y = 0; y < expected.view.height; ++y) {
+        for (int x = 0; x < expected.view.width; ++x) {
+            if (!expected.surface(x, y))
+                continue;
+            Rgb pixel = frame.at(x, y);
+            double blue = 255 * lit_colour(expected.toward_viewer[expected.index(x, y)]).b;
+            if (std::abs(pixel.b - blue) > shading)
+                report(wrong, x, y, pixel, "expected blue " + std::to_string(blue));
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+class Patchhill : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        program = std::make_unique<Program>(server, PROGRAM_PATH);
+        program->find_window(title);
+        frame = program->settled_frame();
+    }
+
+    XServer server;
+    std::unique_ptr<Program> program;
+    Image frame;
+    Expected initial{View{500, 500}};
+};
+
+TEST_F(Patchhill, SurfaceFillsTheOutlineOfItsCornerPointsOnBlack)
+{
+    ASSERT_EQ(frame.width(), 500);
+    ASSERT_EQ(frame.height(), 500);
+    EXPECT_GT(expect_outline(initial, frame), 70000);
+    // The corners themselves, where (+-3, +-3, -3) project: just inside
+    // toward the base's middle the surface, just outside black.
+    struct Case {
+        const char* corner;
+        double x, y;
+    };
+    const Case cases[] = {
+        {"near left", -3, -3}, {"near right", 3, -3}, {"far right", 3, 3}, {"far left", -3, 3}};
+    const View view = initial.view;
+    View::Point middle = view.window({0, 0, -3});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.corner);
+        View::Point corner = view.window({c.x, c.y, -3});
+        double dx = middle.x - corner.x;
+        double dy = middle.y - corner.y;
+        double length = std::hypot(dx, dy);
+        const double step = 2.5;  // pixels along the diagonal
+        double ux = step * dx / length;
+        double uy = step * dy / length;
+        Rgb inside = frame.at(int(corner.x + ux), int(corner.y + uy));
+        Rgb outside = frame.at(int(corner.x - ux), int(corner.y - uy));
+        EXPECT_GE(inside.b, channel(0.04));
+        EXPECT_EQ(outside, rgb(0, 0, 0));
+    }
+}
+
+TEST_F(Patchhill, BlueIsDiffuseLightAloneFollowingTheNormal)
+{
+    expect_blue_follows_the_normal(initial, frame);
+}
+
+TEST_F(Patchhill, AwayFromTheHighlightsRedAndGreenAreTheGoldDiffuseTerm)
+{
+    // Without the specular term each channel is 0.04 plus its diffuse
+    // reflectance times the same N.L, so red above 0.04 is 4 times blue
+    // above 0.04, and green 3 times, however Gouraud shading blends them.
+    // Reading blue rounded to half a step makes red off by 2 steps and
+    // green by 1.5; each is rounded itself by half a step, and half a step
+    // more is left to the interpolator's fixed-point arithmetic.
+    std::vector<bool> plain = initial.without_highlight();
+    int wrong = 0;
+    int checked = 0;
+    const double ambient = 255 * 0.04;
+    for (int y = 0; y < initial.view.height; ++y) {
+        for (int x = 0; x < initial.view.width; ++x) {
+            if (!plain[initial.index(x, y)])
+                continue;
+            ++checked;
+            Rgb pixel = frame.at(x, y);
+            double red = ambient + 4 * (pixel.b - ambient);
+            double green = ambient + 3 * (pixel.b - ambient);
+            if (std::abs(pixel.r - red) > 3 || std::abs(pixel.g - green) > 2.5)
+                report(wrong, x, y, pixel,
+                       "expected red " + std::to_string(red) + ", green " + std::to_string(green));
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(checked, 40000);  // more than half the surface
+}
+
+TEST_F(Patchhill, HighlightIsYellowWhiteWhereTheNormalFacesTheViewer)
+{
+    // The normal faces the viewer, along +z in eye space, where the height
+    // field's slope is 0 across and tan 30 degrees up the tilt: the slope
+    // up is 9 s(1 - s)(1 - 2t) and across 9 (1 - 2s) t(1 - t), so on the
+    // middle line s = 1/2 and along the near border t = 0, twice.
+    const double tilt = std::tan(pi / 6);
+    const double crest_t = (1 - tilt / 2.25) / 2;
+    const double border_s = (1 - std::sqrt(1 - 4 * tilt / 9)) / 2;
+    struct Case {
+        const char* where;
+        double s, t;
+    };
+    const Case cases[] = {
+        {"near the top", 0.5, crest_t},
+        {"near left", border_s, 0},
+        {"near right", 1 - border_s, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        ASSERT_NEAR(facing(c.s, c.t), 1, 1e-9);
+        // Gouraud shading places the brightest pixel at a vertex near the
+        // point; look within 3 pixels of it.
+        View::Point point = initial.view.window(surface_point(c.s, c.t));
+        Rgb brightest;
+        for (int y = int(point.y) - 3; y <= int(point.y) + 3; ++y)
+            for (int x = int(point.x) - 3; x <= int(point.x) + 3; ++x) {
+                Rgb pixel = frame.at(x, y);
+                if (initial.surface(x, y) && pixel.r + pixel.g > brightest.r + brightest.g)
+                    brightest = pixel;
+            }
+        // Red 0.04 + 0.88 + 0.92 and green 0.04 + 0.66 + 0.9 both clamp
+        // to 1; blue gets nothing from the highlight: 0.04 + 0.22. Blue
+        // may be off by one step at a neighbouring vertex.
+        Colour highest = lit_colour(1);
+        EXPECT_EQ(brightest.r, channel(highest.r));
+        EXPECT_EQ(brightest.g, channel(highest.g));
+        EXPECT_NEAR(brightest.b, channel(highest.b), 1);
+    }
+}
+
+TEST_F(Patchhill, NonSquareWindowsKeepTheHillsProportionsAndShading)
+{
+    // The vertical field of view stays 45 degrees and the horizontal one
+    // follows the window's shape, so a tall window shows the hill larger
+    // and a wide one as the square window of the same height does, in its
+    // middle. Neither is lower than the first window, so their
+    // tessellation, made anew for the new size, is at least as fine.
+    const Image square = frame;
+    const View views[] = {{900, 500}, {500, 700}};
+    for (const View& view : views) {
+        SCOPED_TRACE(testing::Message() << view.width << " by " << view.height);
+        program->resize(view.width, view.height);
+        frame = program->changed_frame(frame);
+        ASSERT_EQ(frame.width(), view.width);
+        ASSERT_EQ(frame.height(), view.height);
+        Expected expected(view);
+        expect_outline(expected, frame);
+        expect_blue_follows_the_normal(expected, frame);
+        if (view.height != square.height())
+            continue;
+        // The square picture, moved to the middle. Vertices land at the
+        // same places through a different viewport scale, so a few pixels
+        // may round the other way by a step.
+        int shift = (view.width - square.width()) / 2;
+        int wrong = 0;
+        for (int y = 0; y < square.height(); ++y) {
+            for (int x = 0; x < square.width(); ++x) {
+                Rgb wide = frame.at(x + shift, y);
+                Rgb same = square.at(x, y);
+                if (std::abs(wide.r - same.r) > 1 || std::abs(wide.g - same.g) > 1 ||
+                    std::abs(wide.b - same.b) > 1)
+                    report(wrong, x + shift, y, wide, "differs from the square window's picture");
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    EXPECT_EQ(program->errors(), "");
+}
+
+}  // namespace
