@@ -2,7 +2,8 @@
 //
 // Runs PROGRAM on a private virtual X server until its first frame
 // settles, saves that frame as a PNG and ends the program: a way to see
-// what a program draws on a machine without a display.
+// what a program draws on a machine without a display. An animation never
+// settles; it is taken as it stands after a few seconds.
 #include <harness.h>
 
 #include <cstdio>
@@ -18,7 +19,13 @@ int main(int argc, char** argv)
         harness::XServer server;
         harness::Program program(server, argv[1]);
         program.find_window(argv[2]);
-        program.settled_frame().save_png(argv[3]);
+        harness::Image frame;
+        try {
+            frame = program.settled_frame(harness::milliseconds(3000));
+        } catch (const std::exception&) {
+            frame = program.grab();
+        }
+        frame.save_png(argv[3]);
         program.key_escape();
         program.wait_exit();
     } catch (const std::exception& error) {
