@@ -50,6 +50,7 @@ protected:
         probe = std::make_unique<Program>(server, PROGRAM_PATH, args);
         probe->find_window(title);
         ASSERT_TRUE(probe->wait_for_output("display"));
+        probe->settled_frame();  // past the repaint the window's mapping asks for
     }
 
     // Marks a point in the log: a middle release is bound and logged, and
@@ -72,23 +73,14 @@ protected:
     }
 
     // Sends an input and waits for the probe's line for it and the repaint.
+    // A repaint the window system asked for may come in between.
     void expect_handled(const std::function<void()>& input, const std::string& line)
     {
-        std::string before = probe->output();
+        size_t before = probe->output().size();
         input();
-        ASSERT_TRUE(probe->wait_for_output(before + line)) << probe->output();
-        ASSERT_TRUE(wait_for_display_after(before.size()));
-    }
-
-    bool wait_for_display_after(size_t offset)
-    {
-        auto end = Clock::now() + milliseconds(10000);
-        while (probe->output().find("\ndisplay", offset) == std::string::npos) {
-            if (Clock::now() >= end)
-                return false;
-            std::this_thread::sleep_for(milliseconds(10));
-        }
-        return true;
+        ASSERT_TRUE(probe->wait_for_output(line, milliseconds(10000), before)) << probe->output();
+        size_t handled = probe->output().find(line, before);
+        ASSERT_TRUE(probe->wait_for_output("\ndisplay", milliseconds(10000), handled));
     }
 
     int marks = 0;

@@ -317,10 +317,10 @@ std::string Program::errors()
     return err_;
 }
 
-bool Program::wait_for_output(const std::string& text, milliseconds deadline)
+bool Program::wait_for_output(const std::string& text, milliseconds deadline, size_t from)
 {
     auto end = Clock::now() + deadline;
-    while (output().find(text) == std::string::npos) {
+    while (output().find(text, from) == std::string::npos) {
         if (Clock::now() >= end)
             return false;
         pause_briefly();

@@ -113,8 +113,10 @@ public:
     // Everything the program wrote so far.
     std::string output();
     std::string errors();
-    // Waits until output() contains text; returns false at the deadline.
-    bool wait_for_output(const std::string& text, milliseconds deadline = milliseconds(10000));
+    // Waits until output() contains text at or after offset from; returns
+    // false at the deadline.
+    bool wait_for_output(const std::string& text, milliseconds deadline = milliseconds(10000),
+                         size_t from = 0);
 
 private:
     void start(const std::string& display, const std::string& path, std::vector<std::string> args);
