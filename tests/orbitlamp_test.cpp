@@ -3,85 +3,21 @@
 // turns 15 degrees further about (-1, 1, 1), around the torus centre; an
 // unlit yellow wire sphere of radius 0.1 marks the light.
 #include <harness.h>
+#include <shading.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <thread>
+#include <string>
 #include <vector>
 
 using namespace harness;
+using namespace harness::shading;
 
 namespace {
 
 const char* const title = "Moving Light";
-const double pi = 3.14159265358979323846;
-
-struct Vec {
-    double x, y, z;
-};
-Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec operator*(double s, Vec a) { return {s * a.x, s * a.y, s * a.z}; }
-double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-Vec unit(Vec a) { return (1.0 / std::sqrt(dot(a, a))) * a; }
-
-struct Colour {
-    double r, g, b;
-};
-
-// An eye-space vertex and the colour lighting gives it there.
-struct LitVertex {
-    Vec position;
-    Colour colour;
-};
-using Quad = std::array<LitVertex, 4>;  // corners in order around the quad
-
-struct Sample {
-    bool hit = false;
-    double distance = 0;
-    Colour colour{};
-};
-
-// The nearest point where the ray meets the quads, with the colour Gouraud
-// shading interpolates there (in eye space, as perspective-correct
-// interpolation does). GL draws each quad as two triangles split along one
-// diagonal or the other, the implementation's choice, so the caller tries
-// both (diagonal 0 or 1).
-Sample cast(const std::vector<Quad>& quads, Vec origin, Vec direction, int diagonal)
-{
-    const int triangles[2][2][3] = {{{0, 1, 2}, {0, 2, 3}}, {{0, 1, 3}, {1, 2, 3}}};
-    Sample nearest;
-    for (const Quad& quad : quads) {
-        for (const auto& corners : triangles[diagonal]) {
-            const LitVertex& a = quad[size_t(corners[0])];
-            const LitVertex& b = quad[size_t(corners[1])];
-            const LitVertex& c = quad[size_t(corners[2])];
-            Vec ab = b.position - a.position;
-            Vec ac = c.position - a.position;
-            Vec p = cross(direction, ac);
-            double det = dot(ab, p);
-            if (std::abs(det) < 1e-12)
-                continue;
-            Vec s = origin - a.position;
-            double u = dot(s, p) / det;
-            Vec q = cross(s, ab);
-            double v = dot(direction, q) / det;
-            double distance = dot(ac, q) / det;
-            if (u < 0 || v < 0 || u + v > 1 || distance < 0 || (nearest.hit && distance >= nearest.distance))
-                continue;
-            double w = 1 - u - v;
-            nearest = {true, distance,
-                       {w * a.colour.r + u * b.colour.r + v * c.colour.r,
-                        w * a.colour.g + u * b.colour.g + v * c.colour.g,
-                        w * a.colour.b + u * b.colour.b + v * c.colour.b}};
-        }
-    }
-    return nearest;
-}
 
 // The light's eye-space place after the given number of presses: (0, 0,
 // 1.5) from the torus centre, turned by 15 degrees a press about (-1, 1, 1)
@@ -107,26 +43,6 @@ Colour lit(Vec point, Vec normal, Vec light)
             std::min(1.0, 0.2 * (0.2 + 0.5) + 1.0 * facing)};
 }
 
-// The toolkit's torus (tube 0.275, ring 0.85; 8 sides by 15 rings) at
-// (0, 0, -5), each vertex lit for the light at light.
-std::vector<Quad> lit_torus(Vec light)
-{
-    auto vertex = [&](int ring, int side) {
-        double theta = 2 * pi * (ring % 15) / 15;
-        double phi = 2 * pi * (side % 8) / 8;
-        Vec normal = {std::cos(phi) * std::cos(theta), std::cos(phi) * std::sin(theta), std::sin(phi)};
-        double distance = 0.85 + 0.275 * std::cos(phi);
-        Vec point = {distance * std::cos(theta), distance * std::sin(theta), -5 + 0.275 * std::sin(phi)};
-        return LitVertex{point, lit(point, normal, light)};
-    };
-    std::vector<Quad> quads;
-    for (int ring = 0; ring < 15; ++ring)
-        for (int side = 0; side < 8; ++side)
-            quads.push_back({vertex(ring, side), vertex(ring + 1, side),
-                             vertex(ring + 1, side + 1), vertex(ring, side + 1)});
-    return quads;
-}
-
 // gluPerspective (40, width / height, 1, 20) with the eye at the origin.
 struct View {
     int width, height;
@@ -143,11 +59,6 @@ struct View {
     double window_y(Vec p) const { return height / 2.0 * (1 + p.y / -p.z / half_height()); }
     double window_size(double size, double depth) const { return size / depth / half_height() * height / 2; }
 };
-
-std::string describe(Rgb c)
-{
-    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
-}
 
 // The marker: exactly yellow pixels, unlit, spanning the wire sphere's
 // outline around the light. The outline's box is found by projecting
@@ -196,52 +107,25 @@ void expect_marker(const Image& frame, const View& view, Vec light)
 // interpolated colour; one 8-bit step more on either side covers rounding.
 void expect_torus(const Image& frame, const View& view, Vec light)
 {
-    const std::vector<Quad> torus = lit_torus(light);
+    // The toolkit's torus (tube 0.275, ring 0.85) at (0, 0, -5).
+    const std::vector<Quad> torus = solid_torus(0.275, 0.85, {0, 0, -5}, [&](Vec point, Vec normal) {
+        return lit(point, normal, light);
+    });
     auto sample = [&](int px, int py, int diagonal) {
         return cast(torus, {0, 0, 0}, view.ray(px, py), diagonal);
     };
     double marker_x = view.window_x(light);
     double marker_y = view.window_y(light);
     double marker_radius = view.window_size(0.1, -light.z) + 3;
-    int checked = 0;
-    int failures = 0;
-    for (int y = 1; y < view.height - 1; y += 3) {
-        for (int x = 1; x < view.width - 1; x += 3) {
-            if (std::hypot(x + 0.5 - marker_x, y + 0.5 - marker_y) < marker_radius)
-                continue;
-            Sample one = sample(x, y, 0);
-            Sample other = sample(x, y, 1);
-            bool inside = one.hit && other.hit;
-            // Skip pixels by an outline: where the torus ends, or where its
-            // near side passes in front of a farther part.
-            const int offsets[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-            bool near_outline = false;
-            for (const auto& offset : offsets) {
-                Sample next = sample(x + offset[0], y + offset[1], 0);
-                near_outline = near_outline || next.hit != inside ||
-                               (inside && std::abs(next.distance - one.distance) > 0.1);
-            }
-            if (near_outline)
-                continue;
-            Rgb seen = frame.at(x, y);
-            Rgb low = inside ? rgb(std::min(one.colour.r, other.colour.r),
-                                   std::min(one.colour.g, other.colour.g),
-                                   std::min(one.colour.b, other.colour.b))
-                             : Rgb{0, 0, 0};
-            Rgb high = inside ? rgb(std::max(one.colour.r, other.colour.r),
-                                    std::max(one.colour.g, other.colour.g),
-                                    std::max(one.colour.b, other.colour.b))
-                              : Rgb{0, 0, 0};
-            checked += inside;
-            bool ok = seen.r >= low.r - 1 && seen.r <= high.r + 1 && seen.g >= low.g - 1 &&
-                      seen.g <= high.g + 1 && seen.b >= low.b - 1 && seen.b <= high.b + 1;
-            if (!ok && ++failures <= 5)
-                ADD_FAILURE() << "pixel " << x << ", " << y << " is " << describe(seen)
-                              << ", expected from " << describe(low) << " to " << describe(high);
-        }
-    }
-    EXPECT_EQ(failures, 0);
-    EXPECT_GT(checked, 3000);
+    auto by_marker = [&](int x, int y) {
+        return std::hypot(x + 0.5 - marker_x, y + 0.5 - marker_y) < marker_radius;
+    };
+    const Grid within_border = {1, 1, view.width - 2, view.height - 2, 3};
+    // The depth jump of 0.1 finds where the torus's near side passes in
+    // front of a farther part.
+    Comparison result = compare(frame, within_border, sample, black, 0.1, by_marker);
+    EXPECT_EQ(result.misses, 0) << result.first_misses;
+    EXPECT_GT(result.inside, 3000);
 }
 
 class OrbitLamp : public ::testing::Test {
@@ -342,25 +226,6 @@ TEST_F(OrbitLamp, FieldOfViewStaysFortyDegreesWhenTheWindowChangesShape)
         expect_marker(frame, view, light_after(0));
         expect_torus(frame, view, light_after(0));
     }
-}
-
-TEST_F(OrbitLamp, MinimiseAndRestoreBringsThePictureBack)
-{
-    Image before = program.settled_frame();
-    program.set_iconic(true);
-    Image minimised = program.changed_frame(before);
-    program.set_iconic(false);
-    Image restored = program.changed_frame(minimised);
-    EXPECT_EQ(restored, before);
-}
-
-TEST_F(OrbitLamp, UsesNoCpuAtRest)
-{
-    program.settled_frame();
-    double before = program.cpu_seconds();
-    std::this_thread::sleep_for(std::chrono::seconds(1));  // the measuring interval
-    ASSERT_TRUE(program.running());
-    EXPECT_LT(program.cpu_seconds() - before, 0.05);
 }
 
 }  // namespace

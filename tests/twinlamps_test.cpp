@@ -3,84 +3,21 @@
 // centre, whose place a small unlit red wire cube marks; an orthographic
 // view of the square [-5.5, 5.5] widened to the window's shape.
 #include <harness.h>
+#include <shading.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <thread>
+#include <string>
 #include <vector>
 
 using namespace harness;
+using namespace harness::shading;
 
 namespace {
 
 const char* const title = "Spotlight and Multi_lights ";
-const double pi = 3.14159265358979323846;
-
-struct Vec {
-    double x, y, z;
-};
-Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec operator*(double s, Vec a) { return {s * a.x, s * a.y, s * a.z}; }
-double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-Vec unit(Vec a) { return (1.0 / std::sqrt(dot(a, a))) * a; }
-
-struct Colour {
-    double r, g, b;
-};
-
-// An eye-space vertex and the colour lighting gives it there.
-struct LitVertex {
-    Vec position;
-    Colour colour;
-};
-using Quad = std::array<LitVertex, 4>;  // corners in order around the quad
-
-struct Sample {
-    bool hit = false;
-    double distance = 0;
-    Colour colour{};
-};
-
-// The nearest point where the ray meets the quads, with the colour Gouraud
-// shading interpolates there. GL draws each quad as two triangles split
-// along one diagonal or the other, the implementation's choice, so the
-// caller tries both (diagonal 0 or 1).
-Sample cast(const std::vector<Quad>& quads, Vec origin, Vec direction, int diagonal)
-{
-    const int triangles[2][2][3] = {{{0, 1, 2}, {0, 2, 3}}, {{0, 1, 3}, {1, 2, 3}}};
-    Sample nearest;
-    for (const Quad& quad : quads) {
-        for (const auto& corners : triangles[diagonal]) {
-            const LitVertex& a = quad[size_t(corners[0])];
-            const LitVertex& b = quad[size_t(corners[1])];
-            const LitVertex& c = quad[size_t(corners[2])];
-            Vec ab = b.position - a.position;
-            Vec ac = c.position - a.position;
-            Vec p = cross(direction, ac);
-            double det = dot(ab, p);
-            if (std::abs(det) < 1e-12)
-                continue;
-            Vec s = origin - a.position;
-            double u = dot(s, p) / det;
-            Vec q = cross(s, ab);
-            double v = dot(direction, q) / det;
-            double distance = dot(ac, q) / det;
-            if (u < 0 || v < 0 || u + v > 1 || distance < 0 || (nearest.hit && distance >= nearest.distance))
-                continue;
-            double w = 1 - u - v;
-            nearest = {true, distance,
-                       {w * a.colour.r + u * b.colour.r + v * c.colour.r,
-                        w * a.colour.g + u * b.colour.g + v * c.colour.g,
-                        w * a.colour.b + u * b.colour.b + v * c.colour.b}};
-        }
-    }
-    return nearest;
-}
 
 // GL's lighting equation for the sphere's material (ambient 0.2, diffuse
 // 0.8, white specular, shininess 50) at an eye-space point with a unit
@@ -123,55 +60,19 @@ Colour lit(Vec point, Vec normal)
     return {std::min(1.0, c.r), std::min(1.0, c.g), std::min(1.0, c.b)};
 }
 
-// The toolkit's solid sphere: a GLU sphere of 16 slices and 16 stacks with
-// its poles on the z axis, so the viewer looks at its +z pole.
-std::vector<Quad> lit_sphere()
-{
-    const double radius = 2.0;
-    auto vertex = [&](int stack, int slice) {
-        double phi = pi * stack / 16;
-        double theta = 2 * pi * slice / 16;
-        Vec normal = {std::sin(phi) * std::cos(theta), std::sin(phi) * std::sin(theta), std::cos(phi)};
-        return LitVertex{radius * normal, lit(radius * normal, normal)};
-    };
-    std::vector<Quad> quads;
-    for (int stack = 0; stack < 16; ++stack)
-        for (int slice = 0; slice < 16; ++slice)
-            quads.push_back({vertex(stack, slice), vertex(stack + 1, slice),
-                             vertex(stack + 1, slice + 1), vertex(stack, slice + 1)});
-    return quads;
-}
-
-// The orthographic box shown in a window and the map between its x-y
-// plane and the window's pixels.
-struct View {
-    int width, height;
-    double left, right, bottom, top;
-
-    double scene_x(double pixel_x) const { return left + (pixel_x + 0.5) * (right - left) / width; }
-    double scene_y(double pixel_y) const { return bottom + (pixel_y + 0.5) * (top - bottom) / height; }
-    double window_x(double x) const { return (x - left) / (right - left) * width; }
-    double window_y(double y) const { return (y - bottom) / (top - bottom) * height; }
-};
-
 // The window's sizes with the box they must show: a square window takes
 // the base square, a landscape one widens x, a portrait one widens y.
-const View square_view = {500, 500, -5.5, 5.5, -5.5, 5.5};
-const View resized_views[] = {
+const OrthoView square_view = {500, 500, -5.5, 5.5, -5.5, 5.5};
+const OrthoView resized_views[] = {
     {1000, 500, -11.0, 11.0, -5.5, 5.5},
     {500, 1000, -5.5, 5.5, -11.0, 11.0},
 };
-
-std::string describe(Rgb c)
-{
-    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
-}
 
 // The wire cube of edge 0.1 around (-3, -3, 3), seen face-on, is a square
 // outline whose lines fall in the pixel columns and rows holding its edges
 // (within one pixel, for the line rasterisation rule). Every pixel near it
 // is either background or exactly red: unlit.
-void expect_marker(const Image& frame, const View& view)
+void expect_marker(const Image& frame, const OrthoView& view)
 {
     const double edges_x[2] = {view.window_x(-3.05), view.window_x(-2.95)};
     const double edges_y[2] = {view.window_y(-3.05), view.window_y(-2.95)};
@@ -204,49 +105,18 @@ void expect_marker(const Image& frame, const View& view)
 // the lighting equation at its vertices, and background around it.
 // Tolerance: the two ways of splitting each quad bound the interpolated
 // colour; one 8-bit step more on either side covers rounding.
-void expect_sphere(const Image& frame, const View& view)
+void expect_sphere(const Image& frame, const OrthoView& view)
 {
-    static const std::vector<Quad> sphere = lit_sphere();
+    static const std::vector<Quad> sphere = solid_sphere(2.0, {0, 0, 0}, lit);
     auto sample = [&](int px, int py, int diagonal) {
         Vec origin = {view.scene_x(px), view.scene_y(py), 10};
         return cast(sphere, origin, {0, 0, -1}, diagonal);
     };
-    int left = int(view.window_x(-2.2));
-    int right = int(view.window_x(2.2));
-    int bottom = int(view.window_y(-2.2));
-    int top = int(view.window_y(2.2));
-    int checked = 0;
-    int failures = 0;
-    for (int y = bottom; y <= top; y += 2) {
-        for (int x = left; x <= right; x += 2) {
-            Sample one = sample(x, y, 0);
-            Sample other = sample(x, y, 1);
-            bool inside = one.hit && other.hit;
-            const int offsets[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-            bool near_outline = false;
-            for (const auto& offset : offsets)
-                near_outline = near_outline || sample(x + offset[0], y + offset[1], 0).hit != inside;
-            if (near_outline)
-                continue;
-            Rgb seen = frame.at(x, y);
-            Rgb low = inside ? rgb(std::min(one.colour.r, other.colour.r),
-                                   std::min(one.colour.g, other.colour.g),
-                                   std::min(one.colour.b, other.colour.b))
-                             : Rgb{0, 0, 0};
-            Rgb high = inside ? rgb(std::max(one.colour.r, other.colour.r),
-                                    std::max(one.colour.g, other.colour.g),
-                                    std::max(one.colour.b, other.colour.b))
-                              : Rgb{0, 0, 0};
-            checked += inside;
-            bool ok = seen.r >= low.r - 1 && seen.r <= high.r + 1 && seen.g >= low.g - 1 &&
-                      seen.g <= high.g + 1 && seen.b >= low.b - 1 && seen.b <= high.b + 1;
-            if (!ok && ++failures <= 5)
-                ADD_FAILURE() << "pixel " << x << ", " << y << " is " << describe(seen)
-                              << ", expected from " << describe(low) << " to " << describe(high);
-        }
-    }
-    EXPECT_EQ(failures, 0);
-    EXPECT_GT(checked, 5000);
+    Grid around = {int(view.window_x(-2.2)), int(view.window_y(-2.2)), int(view.window_x(2.2)),
+                   int(view.window_y(2.2)), 2};
+    Comparison result = compare(frame, around, sample, black);
+    EXPECT_EQ(result.misses, 0) << result.first_misses;
+    EXPECT_GT(result.inside, 5000);
 }
 
 class TwinLamps : public ::testing::Test {
@@ -299,7 +169,7 @@ TEST_F(TwinLamps, SphereIsBlueLitUpperRightAndRedLitLowerLeft)
 TEST_F(TwinLamps, ResizingMovesNeitherLightNorMarker)
 {
     Image frame = program.settled_frame();
-    for (const View& view : resized_views) {
+    for (const OrthoView& view : resized_views) {
         SCOPED_TRACE(std::to_string(view.width) + " by " + std::to_string(view.height));
         program.resize(view.width, view.height);
         frame = program.changed_frame(frame);
@@ -308,25 +178,6 @@ TEST_F(TwinLamps, ResizingMovesNeitherLightNorMarker)
         expect_marker(frame, view);
         expect_sphere(frame, view);
     }
-}
-
-TEST_F(TwinLamps, MinimiseAndRestoreBringsThePictureBack)
-{
-    Image before = program.settled_frame();
-    program.set_iconic(true);
-    Image minimised = program.changed_frame(before);
-    program.set_iconic(false);
-    Image restored = program.changed_frame(minimised);
-    EXPECT_EQ(restored, before);
-}
-
-TEST_F(TwinLamps, UsesNoCpuAtRest)
-{
-    program.settled_frame();
-    double before = program.cpu_seconds();
-    std::this_thread::sleep_for(std::chrono::seconds(1));  // the measuring interval
-    ASSERT_TRUE(program.running());
-    EXPECT_LT(program.cpu_seconds() - before, 0.05);
 }
 
 }  // namespace

@@ -1,0 +1,143 @@
+// Predicts the colours GL's fixed-function pipeline gives the toolkit's own
+// meshes: lighting evaluated at each vertex, then Gouraud interpolation
+// across each face. Tests build a shape's quads with the scene's lighting
+// equation at every vertex, cast a ray through a pixel's centre and compare
+// the pixel with what the model allows there. Being exact about the mesh
+// (not a smooth surface) keeps the tolerances down to rounding.
+//
+// The scenes themselves (materials, lights, views) stay with each test.
+#pragma once
+
+#include "harness.h"
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace harness::shading {
+
+constexpr double pi = 3.14159265358979323846;
+
+struct Vec {
+    double x, y, z;
+};
+inline Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Vec operator*(double s, Vec a) { return {s * a.x, s * a.y, s * a.z}; }
+inline double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vec cross(Vec a, Vec b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline Vec unit(Vec a) { return (1.0 / std::sqrt(dot(a, a))) * a; }
+
+// Intensities in [0, 1] before they reach the colour buffer.
+struct Colour {
+    double r, g, b;
+};
+constexpr Colour black = {0, 0, 0};
+
+// An eye-space vertex and the colour lighting gives it there.
+struct LitVertex {
+    Vec position;
+    Colour colour;
+};
+using Quad = std::array<LitVertex, 4>;  // corners in order around the quad
+
+// A scene's lighting equation at an eye-space point with a unit normal.
+using Lighting = std::function<Colour(Vec point, Vec normal)>;
+
+// The toolkit's solid sphere around centre: a GLU sphere of 16 slices and
+// 16 stacks with its poles on the z axis, so a viewer on that axis looks
+// at its +z pole.
+std::vector<Quad> solid_sphere(double radius, Vec centre, const Lighting& lighting);
+
+// The toolkit's solid torus around centre: the ring in the x-y plane, 8
+// sides around the tube by 15 rings around the z axis.
+std::vector<Quad> solid_torus(double tube_radius, double ring_radius, Vec centre,
+                              const Lighting& lighting);
+
+struct Sample {
+    bool hit = false;
+    double distance = 0;  // along the ray, in units of its direction
+    Colour colour{};
+};
+
+// The nearest point where the ray meets the quads, with the colour Gouraud
+// shading interpolates there (in eye space, as perspective-correct
+// interpolation does). GL draws each quad as two triangles split along one
+// diagonal or the other, the implementation's choice, so the caller tries
+// both (diagonal 0 or 1).
+Sample cast(const std::vector<Quad>& quads, Vec origin, Vec direction, int diagonal);
+
+// Casts the ray through a pixel's centre, splitting quads along diagonal
+// 0 or 1.
+using Sampler = std::function<Sample(int x, int y, int diagonal)>;
+
+// Whether a pixel lies by an outline, where coverage hangs on rasterisation
+// rules the model leaves out: a 4-neighbour's hit (split 0) differs from
+// inside, or, inside, its distance differs by more than depth_jump, as
+// where a near part passes in front of a farther one.
+bool by_outline(const Sampler& sample, int x, int y, bool inside, double distance,
+                double depth_jump = std::numeric_limits<double>::infinity());
+
+// The 8-bit values a channel may hold where the two splits predict
+// intensities one and other: anything between them, and one step more on
+// either side for rounding.
+struct Span {
+    int low, high;
+    bool holds(int value) const { return low <= value && value <= high; }
+};
+Span span_between(double one, double other);
+
+// The same for each channel of a colour.
+struct Allowed {
+    Span r, g, b;
+    bool holds(Rgb seen) const { return r.holds(seen.r) && g.holds(seen.g) && b.holds(seen.b); }
+};
+Allowed allowed_between(Colour one, Colour other);
+
+// Every step-th pixel from (x0, y0) to (x1, y1), both included.
+struct Grid {
+    int x0, y0, x1, y1, step;
+};
+
+struct Comparison {
+    int inside = 0;            // pixels compared on the shape
+    int misses = 0;            // pixels off what the model allows
+    std::string first_misses;  // the first five, a line each
+};
+
+// Compares a frame with the model on a grid, passing over the pixels by an
+// outline (see by_outline) and those skip names: where both splits hit, a
+// pixel must hold a colour they allow; elsewhere the background colour,
+// within the same one-step allowance.
+Comparison compare(const Image& frame, const Grid& grid, const Sampler& sample, Colour background,
+                   double depth_jump = std::numeric_limits<double>::infinity(),
+                   const std::function<bool(int x, int y)>& skip = nullptr);
+
+// For failure messages.
+std::string describe(Rgb c);
+std::string describe(Span s);
+std::string describe(const Allowed& a);
+
+// The orthographic box shown in a window and the map between its x-y
+// plane and the window's pixels.
+struct OrthoView {
+    int width, height;
+    double left, right, bottom, top;
+
+    // A pixel's centre in the scene.
+    double scene_x(double pixel_x) const { return left + (pixel_x + 0.5) * (right - left) / width; }
+    double scene_y(double pixel_y) const { return bottom + (pixel_y + 0.5) * (top - bottom) / height; }
+    // A scene point in window coordinates, and the pixel holding it.
+    double window_x(double x) const { return (x - left) / (right - left) * width; }
+    double window_y(double y) const { return (y - bottom) / (top - bottom) * height; }
+    int pixel_x(double x) const { return int(std::floor(window_x(x))); }
+    int pixel_y(double y) const { return int(std::floor(window_y(y))); }
+};
+
+}  // namespace harness::shading
