@@ -98,9 +98,12 @@ TEST_P(EveryProgram, MinimiseAndRestoreKeepThePictureAndMakeNoGlError)
 {
     auto program = start(server);
     Image before = program->settled_frame();
+    // Each state must be seen before the next: GLFW reads the window's state
+    // when it handles the change, so a quick round trip looks like none.
     program->set_iconic(true);
+    Image minimised = program->changed_frame(before);  // drawn at 0 by 0
     program->set_iconic(false);
-    Image after = program->settled_frame();
+    Image after = program->changed_frame(minimised);
     EXPECT_EQ(program->errors(), "");
     if (!animated(GetParam())) {
         EXPECT_EQ(after, before);

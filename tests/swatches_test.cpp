@@ -199,7 +199,9 @@ TEST_F(Swatches, ResizingAndMinimisingLeaveThePictureUnchanged)
     program->resize(800, 400);
     Image wide = program->changed_frame(first);
     program->set_iconic(true);
+    Image minimised = program->changed_frame(wide);  // cleared at 0 by 0
     program->set_iconic(false);
+    wide = program->changed_frame(minimised);
     program->resize(600, 450);
     EXPECT_EQ(program->changed_frame(wide), first);
 }

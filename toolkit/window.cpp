@@ -61,9 +61,13 @@ void record_error(int, const char* description)
     state.last_error = description;
 }
 
+// One unit to one pixel. A minimised window (0 by 0) keeps the last
+// projection: glOrtho refuses an empty box.
 void default_reshape(int width, int height)
 {
     glViewport(0, 0, width, height);
+    if (width == 0 || height == 0)
+        return;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(0, width, 0, height, -1, 1);
