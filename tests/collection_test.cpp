@@ -7,6 +7,8 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <sys/wait.h>
+#include <cstdio>
 
 namespace fs = std::filesystem;
 
@@ -62,6 +64,39 @@ TEST(Collection, EveryListedProgramHasAPictureAndAReadmeRow)
         EXPECT_EQ(read_file(top / picture).substr(0, 8), png_signature) << picture;
         std::regex row("\\n\\| `" + name + "` \\| <img src=\"" + picture + "\"[^\\n]*\\|[^\\n]*\\|[^\\n]*\\|");
         EXPECT_TRUE(std::regex_search(readme, row)) << "no README row for " << name;
+    }
+}
+
+struct LauncherRun {
+    int status;
+    std::string output;  // standard output and error together
+};
+
+LauncherRun run_launcher(const std::string& arguments)
+{
+    std::string command = (top / "run").string() + " " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    char buffer[4096];
+    while (size_t got = fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, got);
+    int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+TEST(Collection, LauncherListsEveryProgramAndRefusesUnknownNames)
+{
+    // Listing and refusing happen before anything is installed or built.
+    LauncherRun listing = run_launcher("");
+    LauncherRun unknown = run_launcher("nosuchprogram");
+    EXPECT_EQ(listing.status, 0);
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.output.find("No program named 'nosuchprogram'"), std::string::npos);
+    for (const std::string& directory : listed_directories()) {
+        std::string name = fs::path(directory).filename().string();
+        std::regex line("\\n  " + name + " +[A-Z][^\\n]* \\([^\\n]*Escape\\)\\n");
+        EXPECT_TRUE(std::regex_search(listing.output, line)) << name << " in:\n" << listing.output;
+        EXPECT_TRUE(std::regex_search(unknown.output, line)) << name << " in:\n" << unknown.output;
     }
 }
 
