@@ -18,10 +18,6 @@
 namespace toolkit {
 namespace {
 
-struct MouseBinding {
-    MouseFunc handlers[3][3] = {};  // [button][action]
-};
-
 struct State {
     Buffering buffering = Buffering::single;
     int depth_bits = 0;
@@ -32,7 +28,7 @@ struct State {
     GLFWwindow* window = nullptr;
     ReshapeFunc reshape = nullptr;
     IdleFunc idle = nullptr;
-    MouseBinding mouse;
+    MouseFunc mouse[3][3] = {};  // [button][action]
     double cursor_x = 0;  // where the last reported motion left the cursor
     double cursor_y = 0;
     bool repaint_pending = false;
@@ -165,7 +161,7 @@ MouseEvent mouse_event(GLFWwindow* window, MouseAction action, MouseButton butto
 
 bool dispatch_mouse(GLFWwindow* window, MouseButton button, MouseAction action)
 {
-    MouseFunc handler = state.mouse.handlers[int(button)][int(action)];
+    MouseFunc handler = state.mouse[int(button)][int(action)];
     if (!handler)
         return false;
     handler(mouse_event(window, action, button));
@@ -292,7 +288,7 @@ void set_idle_callback(IdleFunc idle)
 
 void register_mouse_callback(MouseButton button, MouseAction action, MouseFunc handler)
 {
-    state.mouse.handlers[int(button)][int(action)] = handler;
+    state.mouse[int(button)][int(action)] = handler;
 }
 
 int main_loop(DisplayFunc display)
