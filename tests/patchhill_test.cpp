@@ -3,6 +3,7 @@
 // front of the eye, lit by OpenGL's default light 0 with a gold material
 // and a yellow highlight.
 #include <harness.h>
+#include <shading.h>
 
 #include <gtest/gtest.h>
 
@@ -14,17 +15,14 @@
 #include <vector>
 
 using namespace harness;
+using shading::Colour;
+using shading::describe;
+using shading::pi;
+using shading::Vec;
 
 namespace {
 
 const char* const title = "NURBS Surface";
-const double pi = 3.14159265358979323846;
-
-struct Vec {
-    double x, y, z;
-};
-Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec operator*(double s, Vec a) { return {s * a.x, s * a.y, s * a.z}; }
 
 // The hill in object coordinates at parameters (s, t) in [0, 1]. The
 // clamped knots make the patch one Bezier patch. The control points are
@@ -75,9 +73,6 @@ double facing(double s, double t)
 // scene ambient 0.2 meets the default material ambient 0.2, the diffuse
 // reflectance is (0.88, 0.66, 0.22) and the specular (0.92, 0.9, 0) with
 // shininess 80.
-struct Colour {
-    double r, g, b;
-};
 Colour lit_colour(double n)
 {
     n = std::max(n, 0.0);
@@ -274,8 +269,7 @@ struct Expected {
 void report(int& wrong, int x, int y, const Rgb& pixel, const std::string& what)
 {
     if (++wrong <= 5)
-        ADD_FAILURE() << "pixel (" << x << ", " << y << ") is (" << pixel.r << ", " << pixel.g
-                      << ", " << pixel.b << "): " << what;
+        ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << describe(pixel) << ": " << what;
 }
 
 // Every pixel's coverage; returns how many pixels must show the surface.

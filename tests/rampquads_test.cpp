@@ -2,6 +2,7 @@
 // on a square facing the viewer and a square turned 45 degrees, in
 // perspective.
 #include <harness.h>
+#include <shading.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <optional>
 
 using namespace harness;
+using shading::describe;
 
 namespace {
 
@@ -195,10 +197,8 @@ TEST_F(Rampquads, EveryPixelShowsItsTexelExactlyOrBlackAtEveryWindowShape)
                 Rgb pixel = frame.at(x, y);
                 textured += *expected != rgb(0, 0, 0);
                 if (pixel != *expected && ++wrong <= 5)
-                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is (" << pixel.r << ", "
-                                  << pixel.g << ", " << pixel.b << "), expected ("
-                                  << expected->r << ", " << expected->g << ", " << expected->b
-                                  << ")";
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << describe(pixel)
+                                  << ", expected " << describe(*expected);
             }
         }
         EXPECT_EQ(wrong, 0);

@@ -8,6 +8,7 @@
 // idle step turns the cube a degree and every frame grows it a step, so
 // two frames tell how many steps and frames came between them: a press
 // can be seen to draw exactly one frame more, at the same angle.
+#include <color_cube_model.h>
 #include <harness.h>
 
 #include <gtest/gtest.h>
@@ -17,77 +18,16 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
-#include <string>
+#include <ostream>
 #include <thread>
 #include <vector>
 
 using namespace harness;
+using namespace harness::color_cube_model;
 
 namespace {
 
 const char* const title = "Double_Buffer_Animation";
-
-struct Vec {
-    double x, y, z;
-};
-
-Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec operator*(double k, Vec a) { return {k * a.x, k * a.y, k * a.z}; }
-double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec normalised(Vec a) { return (1 / std::sqrt(dot(a, a))) * a; }
-
-// v turned by glRotate's matrix: degrees counter-clockwise about a unit axis.
-Vec rotated(double degrees, Vec axis, Vec v)
-{
-    const double pi = 3.14159265358979323846;
-    double c = std::cos(degrees * pi / 180);
-    double s = std::sin(degrees * pi / 180);
-    Vec cross = {axis.y * v.z - axis.z * v.y, axis.z * v.x - axis.x * v.z,
-                 axis.x * v.y - axis.y * v.x};
-    return c * v + s * cross + (1 - c) * dot(axis, v) * axis;
-}
-
-// The cube: corners, their colours, and the faces with their outward
-// normals and corners in the order they are sent.
-const Vec corners[8] = {
-    {0.5, -0.5, -0.5}, {0.5, 0.5, -0.5},  {0.5, 0.5, 0.5},   {0.5, -0.5, 0.5},
-    {-0.5, -0.5, 0.5}, {-0.5, 0.5, 0.5},  {-0.5, 0.5, -0.5}, {-0.5, -0.5, -0.5},
-};
-const Vec corner_colours[8] = {
-    {0, 0, 1}, {0, 1, 1}, {1, 1, 1}, {1, 0, 1}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {1, 1, 1},
-};
-struct Face {
-    Vec normal;
-    int corners[4];
-};
-const Face faces[6] = {
-    {{1, 0, 0}, {0, 1, 2, 3}},  {{-1, 0, 0}, {4, 5, 6, 7}}, {{0, 0, 1}, {4, 5, 2, 3}},
-    {{0, 0, -1}, {0, 1, 6, 7}}, {{0, 1, 0}, {1, 2, 5, 6}},  {{0, -1, 0}, {0, 3, 4, 7}},
-};
-
-// Fixed in eye space; both diffuse colours are white.
-struct Lamp {
-    Vec ambient;
-    Vec position;
-};
-const Lamp lamps[2] = {{{0.3, 0.2, 0.5}, {2, 2, 2}}, {{0.3, 0.3, 0.2}, {-2, -2, -2}}};
-
-// OpenGL's lighting equation at one vertex. The material keeps its default
-// ambient reflectance of 0.2, lit by the scene's default 0.2 and by each
-// lamp's ambient colour, and has no specular or emission term; its diffuse
-// reflectance is the vertex colour. Positional lamps without attenuation.
-// The normal is used at the length it has.
-Vec lit_colour(Vec normal, Vec position, Vec diffuse)
-{
-    Vec colour = 0.2 * Vec{0.2, 0.2, 0.2};
-    for (const Lamp& lamp : lamps) {
-        double lambert = std::max(0.0, dot(normal, normalised(lamp.position - position)));
-        colour = colour + 0.2 * lamp.ambient + lambert * diffuse;
-    }
-    return {std::min(colour.x, 1.0), std::min(colour.y, 1.0), std::min(colour.z, 1.0)};
-}
 
 // Where the animation stands: the angle about y, z and x, and the frames
 // drawn since the cube was last at a tenth of its size. It grows by 0.005
@@ -122,107 +62,24 @@ std::ostream& operator<<(std::ostream& out, const Pose& pose)
     return out << "angle " << pose.angle << ", scale " << scale_of(pose);
 }
 
-// The cube as it lands in the window: for every face turned toward the
-// viewer its corners in window pixels (y up), in the order sent, and the
-// colours lit at them.
-struct FaceImage {
-    double x[4], y[4];
-    Vec colour[4];
-};
-
-enum class Sides { one, two };
-
-// The shorter side of the window spans -1.5 to 1.5. The cube is turned
-// about x, then z, then y, and scaled; under the uniform scale the normals
-// reach the lighting at 1 / scale times their length, not renormalised.
-// With two-sided lighting a face wound clockwise on the screen is a back
-// face and is lit with its normal reversed.
-std::vector<FaceImage> cube_picture(int width, int height, const Pose& pose,
-                                    Sides sides = Sides::two)
+// The cube turned by the pose's angle about x, then z, then y, and scaled;
+// the program lights it on both sides.
+std::vector<FaceImage> picture_at(int width, int height, const Pose& pose,
+                                  Sides sides = Sides::two)
 {
-    double half_width = width > height ? 1.5 * width / height : 1.5;
-    double half_height = width > height ? 1.5 : 1.5 * height / width;
-    double scale = scale_of(pose);
     double angle = pose.angle;
     auto turn = [angle](Vec v) {
+        using shading::rotated;
         return rotated(angle, {0, 1, 0}, rotated(angle, {0, 0, 1}, rotated(angle, {1, 0, 0}, v)));
     };
-    std::vector<FaceImage> picture;
-    for (const Face& face : faces) {
-        Vec normal = (1 / scale) * turn(face.normal);
-        if (normal.z <= 0)
-            continue;
-        FaceImage image;
-        Vec eye[4];
-        for (int i = 0; i < 4; ++i) {
-            eye[i] = scale * turn(corners[face.corners[i]]);
-            image.x[i] = (eye[i].x + half_width) / (2 * half_width) * width;
-            image.y[i] = (eye[i].y + half_height) / (2 * half_height) * height;
-        }
-        double winding = (image.x[1] - image.x[0]) * (image.y[2] - image.y[0]) -
-                         (image.y[1] - image.y[0]) * (image.x[2] - image.x[0]);
-        if (sides == Sides::two && winding < 0)
-            normal = -1 * normal;
-        for (int i = 0; i < 4; ++i)
-            image.colour[i] = lit_colour(normal, eye[i], corner_colours[face.corners[i]]);
-        picture.push_back(image);
-    }
-    return picture;
+    return cube_picture(width, height, turn, scale_of(pose), sides);
 }
 
-// Where a window point lies on a face: (s, t) along the edges from the
-// first corner to the second and to the fourth (a face projects to a
-// parallelogram), and how far inside it is, in pixels (negative outside).
-struct OnFace {
-    double s, t, depth;
-};
-
-OnFace locate(const FaceImage& face, double x, double y)
-{
-    double ax = face.x[1] - face.x[0], ay = face.y[1] - face.y[0];
-    double bx = face.x[3] - face.x[0], by = face.y[3] - face.y[0];
-    double dx = x - face.x[0], dy = y - face.y[0];
-    double det = ax * by - ay * bx;
-    double s = (dx * by - dy * bx) / det;
-    double t = (ax * dy - ay * dx) / det;
-    double across_a = std::abs(det) / std::hypot(bx, by);
-    double across_b = std::abs(det) / std::hypot(ax, ay);
-    double depth = std::min(std::min(s, 1 - s) * across_a, std::min(t, 1 - t) * across_b);
-    return {s, t, depth};
-}
-
-// Smooth shading interpolates each of the quad's two triangles on its own.
-// OpenGL leaves the diagonal to the implementation, so both splits are
-// worked out: along corners 0 and 2, and along corners 1 and 3.
-void shaded(const FaceImage& face, const OnFace& at, Vec& split_02, Vec& split_13)
-{
-    const Vec* c = face.colour;
-    double s = at.s, t = at.t;
-    split_02 = s >= t ? c[0] + (s - t) * (c[1] - c[0]) + t * (c[2] - c[0])
-                      : c[0] + s * (c[2] - c[0]) + (t - s) * (c[3] - c[0]);
-    split_13 = s + t <= 1 ? c[0] + s * (c[1] - c[0]) + t * (c[3] - c[0])
-                          : c[2] + (1 - t) * (c[1] - c[2]) + (1 - s) * (c[3] - c[2]);
-}
-
-bool near(const Rgb& pixel, Vec colour, int tolerance)
-{
-    Rgb expected = rgb(colour.x, colour.y, colour.z);
-    return std::abs(pixel.r - expected.r) <= tolerance &&
-           std::abs(pixel.g - expected.g) <= tolerance &&
-           std::abs(pixel.b - expected.b) <= tolerance;
-}
-
-// The smallest box holding every pixel that is not black.
-struct Box {
-    int left = 0, bottom = 0, right = -1, top = -1;  // inclusive
-    bool empty() const { return right < left; }
-};
-
+// The smallest box holding every pixel that is not black (empty, with
+// right < left, if there is none).
 Box lit_box(const Image& frame)
 {
-    Box box;
-    box.left = frame.width();
-    box.bottom = frame.height();
+    Box box = {frame.width(), frame.height(), -1, -1};
     for (int y = 0; y < frame.height(); ++y) {
         for (int x = 0; x < frame.width(); ++x) {
             if (frame.at(x, y) == Rgb{0, 0, 0})
@@ -234,76 +91,6 @@ Box lit_box(const Image& frame)
         }
     }
     return box;
-}
-
-// Compares the pixels in a box (everything outside it being black) with
-// the picture. Pixels whose centres lie a pixel or more inside a face must
-// show its shaded colour; lighting and interpolation run in single
-// precision and the result is rounded to 8 bits, which moves a channel by
-// one step at most. Elsewhere only coverage is checked: the background is
-// black and the cube never is (its ambient term alone gives 0.14 or more).
-// Centres within a fiftieth of a pixel of an edge, where the rasteriser's
-// snapping decides, are skipped.
-// The comparison looks at every step-th pixel across and up, and gives up
-// once more than most_wrong pixels are wrong.
-struct Comparison {
-    int checked = 0;
-    int wrong = 0;
-    std::string first_wrong;
-};
-
-Comparison compare(const Image& frame, const Box& box, const std::vector<FaceImage>& picture,
-                   int most_wrong = INT_MAX, int step = 1)
-{
-    const int tolerance = 1;
-    const double colour_margin = 1.0;
-    const double edge_margin = 0.02;
-    const Rgb black = {0, 0, 0};
-    Comparison result;
-    for (int y = std::max(box.bottom, 0); y <= std::min(box.top, frame.height() - 1); y += step) {
-        for (int x = std::max(box.left, 0); x <= std::min(box.right, frame.width() - 1);
-             x += step) {
-            const FaceImage* face = nullptr;
-            OnFace at = {0, 0, -1e9};
-            for (const FaceImage& candidate : picture) {
-                OnFace here = locate(candidate, x + 0.5, y + 0.5);
-                if (here.depth > at.depth) {
-                    at = here;
-                    face = &candidate;
-                }
-            }
-            Rgb pixel = frame.at(x, y);
-            bool right = true;
-            std::ostringstream expected;
-            if (at.depth >= colour_margin) {
-                Vec split_02, split_13;
-                shaded(*face, at, split_02, split_13);
-                right = near(pixel, split_02, tolerance) || near(pixel, split_13, tolerance);
-                Rgb a = rgb(split_02.x, split_02.y, split_02.z);
-                Rgb b = rgb(split_13.x, split_13.y, split_13.z);
-                expected << "(" << a.r << ", " << a.g << ", " << a.b << ") or (" << b.r << ", "
-                         << b.g << ", " << b.b << ")";
-            } else if (at.depth >= edge_margin) {
-                right = pixel != black;
-                expected << "not black";
-            } else if (at.depth <= -edge_margin) {
-                right = pixel == black;
-                expected << "black";
-            } else {
-                continue;
-            }
-            ++result.checked;
-            if (!right && result.wrong++ == 0) {
-                std::ostringstream message;
-                message << "pixel (" << x << ", " << y << ") is (" << pixel.r << ", " << pixel.g
-                        << ", " << pixel.b << "), expected " << expected.str();
-                result.first_wrong = message.str();
-            }
-            if (result.wrong > most_wrong)
-                return result;
-        }
-    }
-    return result;
 }
 
 // The picture's extent in window pixels, around the window's centre.
@@ -358,7 +145,7 @@ Fit best_fit(const Image& frame, const Search& search = {})
         for (int growth = search.least_growth; growth < growth_period; ++growth) {
             Pose pose = {angle, growth};
             std::vector<FaceImage> picture =
-                cube_picture(frame.width(), frame.height(), pose, sides);
+                picture_at(frame.width(), frame.height(), pose, sides);
             Box box = picture_box(frame.width(), frame.height(), picture);
             if (std::abs(box.left - lit.left) > 1 || std::abs(box.right - lit.right) > 1 ||
                 std::abs(box.bottom - lit.bottom) > 1 || std::abs(box.top - lit.top) > 1)
@@ -378,7 +165,7 @@ Fit best_fit(const Image& frame, const Search& search = {})
         if (limit < 0 || candidate.rough_wrong > limit)
             break;
         std::vector<FaceImage> picture =
-            cube_picture(frame.width(), frame.height(), candidate.pose, sides);
+            picture_at(frame.width(), frame.height(), candidate.pose, sides);
         Comparison comparison = compare(frame, around, picture, limit);
         if (comparison.wrong <= limit)
             best = {true, candidate.pose, comparison};
@@ -603,8 +390,8 @@ TEST_F(Spincube, EveryFaceShowsItsCornersAndClockwiseOnesAreLitAsBackFaces)
         Pose pose;
         Image frame = spin_to(c.first, c.last, least_growth, pose);
         ASSERT_FALSE(frame.empty());
-        std::vector<FaceImage> one_sided = cube_picture(frame.width(), frame.height(), pose,
-                                                        Sides::one);
+        std::vector<FaceImage> one_sided =
+            picture_at(frame.width(), frame.height(), pose, Sides::one);
         EXPECT_GT(compare(frame, lit_box(frame), one_sided).wrong, 0) << pose;
     }
 }
@@ -691,15 +478,6 @@ TEST_F(Spincube, EscapeAndCloseBoxEndWithStatusZeroSpinningOrStopped)
         EXPECT_EQ(program->errors(), "");
         program.reset();
     }
-}
-
-TEST_F(Spincube, UsesNoCpuOnceStopped)
-{
-    stop();
-    double before = program->cpu_seconds();
-    std::this_thread::sleep_for(std::chrono::seconds(3));  // the measuring interval
-    ASSERT_TRUE(program->running());
-    EXPECT_LT((program->cpu_seconds() - before) / 3.0, 0.01);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // multiplied by a white-to-magenta ramp through object-linear texture
 // coordinate generation, orthographic view.
 #include <harness.h>
+#include <shading.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 using namespace harness;
+using shading::describe;
 
 namespace {
 
@@ -246,8 +248,7 @@ TEST_F(Stripekettle, StripesAreTheMagentaRampOverLitGrey)
             if (!is_teapot(pixel))
                 continue;
             if ((pixel.r != pixel.b || pixel.g > pixel.r) && ++wrong <= 5)
-                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is (" << pixel.r << ", "
-                              << pixel.g << ", " << pixel.b << ")";
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << describe(pixel);
             // The ramp's value is green over red, to one step of red; on
             // well-lit pixels that is within 0.01.
             if (pixel.r >= 100) {

@@ -34,11 +34,23 @@ inline Vec cross(Vec a, Vec b)
 }
 inline Vec unit(Vec a) { return (1.0 / std::sqrt(dot(a, a))) * a; }
 
+// v turned as glRotate turns it: degrees counter-clockwise about a unit axis.
+inline Vec rotated(double degrees, Vec axis, Vec v)
+{
+    double c = std::cos(degrees * pi / 180);
+    double s = std::sin(degrees * pi / 180);
+    return c * v + s * cross(axis, v) + (1 - c) * dot(axis, v) * axis;
+}
+
 // Intensities in [0, 1] before they reach the colour buffer.
 struct Colour {
     double r, g, b;
 };
 constexpr Colour black = {0, 0, 0};
+// Channel by channel, for blending colours and summing lighting terms.
+inline Colour operator+(Colour a, Colour b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
+inline Colour operator-(Colour a, Colour b) { return {a.r - b.r, a.g - b.g, a.b - b.b}; }
+inline Colour operator*(double s, Colour a) { return {s * a.r, s * a.g, s * a.b}; }
 
 // An eye-space vertex and the colour lighting gives it there.
 struct LitVertex {

@@ -1,0 +1,189 @@
+#include "color_cube_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace harness::color_cube_model {
+
+using shading::dot;
+using shading::unit;
+
+namespace {
+
+// The cube: corners, their colours, and the faces with their outward
+// normals and corners in the order they are sent.
+const Vec corners[8] = {
+    {0.5, -0.5, -0.5}, {0.5, 0.5, -0.5},  {0.5, 0.5, 0.5},   {0.5, -0.5, 0.5},
+    {-0.5, -0.5, 0.5}, {-0.5, 0.5, 0.5},  {-0.5, 0.5, -0.5}, {-0.5, -0.5, -0.5},
+};
+const Colour corner_colours[8] = {
+    {0, 0, 1}, {0, 1, 1}, {1, 1, 1}, {1, 0, 1}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {1, 1, 1},
+};
+struct Face {
+    Vec normal;
+    int corners[4];
+};
+const Face faces[6] = {
+    {{1, 0, 0}, {0, 1, 2, 3}},  {{-1, 0, 0}, {4, 5, 6, 7}}, {{0, 0, 1}, {4, 5, 2, 3}},
+    {{0, 0, -1}, {0, 1, 6, 7}}, {{0, 1, 0}, {1, 2, 5, 6}},  {{0, -1, 0}, {0, 3, 4, 7}},
+};
+
+// Fixed in eye space; both diffuse colours are white.
+struct Lamp {
+    Colour ambient;
+    Vec position;
+};
+const Lamp lamps[2] = {{{0.3, 0.2, 0.5}, {2, 2, 2}}, {{0.3, 0.3, 0.2}, {-2, -2, -2}}};
+
+// OpenGL's lighting equation at one vertex. The material keeps its default
+// ambient reflectance of 0.2, lit by the scene's default 0.2 and by each
+// lamp's ambient colour, and has no specular or emission term; its diffuse
+// reflectance is the vertex colour. Positional lamps without attenuation.
+// The normal is used at the length it has.
+Colour lit_colour(Vec normal, Vec position, Colour diffuse)
+{
+    Colour colour = 0.2 * Colour{0.2, 0.2, 0.2};
+    for (const Lamp& lamp : lamps) {
+        double lambert = std::max(0.0, dot(normal, unit(lamp.position - position)));
+        colour = colour + 0.2 * lamp.ambient + lambert * diffuse;
+    }
+    return {std::min(colour.r, 1.0), std::min(colour.g, 1.0), std::min(colour.b, 1.0)};
+}
+
+// Where a window point lies on a face: (s, t) along the edges from the
+// first corner to the second and to the fourth (a face projects to a
+// parallelogram), and how far inside it is, in pixels (negative outside).
+struct OnFace {
+    double s, t, depth;
+};
+
+OnFace locate(const FaceImage& face, double x, double y)
+{
+    double ax = face.x[1] - face.x[0], ay = face.y[1] - face.y[0];
+    double bx = face.x[3] - face.x[0], by = face.y[3] - face.y[0];
+    double dx = x - face.x[0], dy = y - face.y[0];
+    double det = ax * by - ay * bx;
+    double s = (dx * by - dy * bx) / det;
+    double t = (ax * dy - ay * dx) / det;
+    double across_a = std::abs(det) / std::hypot(bx, by);
+    double across_b = std::abs(det) / std::hypot(ax, ay);
+    double depth = std::min(std::min(s, 1 - s) * across_a, std::min(t, 1 - t) * across_b);
+    return {s, t, depth};
+}
+
+// Smooth shading interpolates each of the quad's two triangles on its own.
+// OpenGL leaves the diagonal to the implementation, so both splits are
+// worked out: along corners 0 and 2, and along corners 1 and 3.
+void shaded(const FaceImage& face, const OnFace& at, Colour& split_02, Colour& split_13)
+{
+    const Colour* c = face.colour;
+    double s = at.s, t = at.t;
+    split_02 = s >= t ? c[0] + (s - t) * (c[1] - c[0]) + t * (c[2] - c[0])
+                      : c[0] + s * (c[2] - c[0]) + (t - s) * (c[3] - c[0]);
+    split_13 = s + t <= 1 ? c[0] + s * (c[1] - c[0]) + t * (c[3] - c[0])
+                          : c[2] + (1 - t) * (c[1] - c[2]) + (1 - s) * (c[3] - c[2]);
+}
+
+Rgb rgb_of(Colour c)
+{
+    return rgb(c.r, c.g, c.b);
+}
+
+bool near(const Rgb& pixel, Colour colour, int tolerance)
+{
+    Rgb expected = rgb_of(colour);
+    return std::abs(pixel.r - expected.r) <= tolerance &&
+           std::abs(pixel.g - expected.g) <= tolerance &&
+           std::abs(pixel.b - expected.b) <= tolerance;
+}
+
+}  // namespace
+
+std::vector<FaceImage> cube_picture(int width, int height, const Turn& turn, double scale,
+                                    Sides sides)
+{
+    double half_width = width > height ? 1.5 * width / height : 1.5;
+    double half_height = width > height ? 1.5 : 1.5 * height / width;
+    std::vector<FaceImage> picture;
+    for (const Face& face : faces) {
+        Vec normal = (1 / scale) * turn(face.normal);
+        if (normal.z <= 0)
+            continue;
+        FaceImage image;
+        Vec eye[4];
+        for (int i = 0; i < 4; ++i) {
+            eye[i] = scale * turn(corners[face.corners[i]]);
+            image.x[i] = (eye[i].x + half_width) / (2 * half_width) * width;
+            image.y[i] = (eye[i].y + half_height) / (2 * half_height) * height;
+        }
+        double winding = (image.x[1] - image.x[0]) * (image.y[2] - image.y[0]) -
+                         (image.y[1] - image.y[0]) * (image.x[2] - image.x[0]);
+        if (sides == Sides::two && winding < 0)
+            normal = -1 * normal;
+        for (int i = 0; i < 4; ++i)
+            image.colour[i] = lit_colour(normal, eye[i], corner_colours[face.corners[i]]);
+        picture.push_back(image);
+    }
+    return picture;
+}
+
+Comparison compare(const Image& frame, const Box& box, const std::vector<FaceImage>& picture,
+                   int most_wrong, int step)
+{
+    const int tolerance = 1;
+    const double colour_margin = 1.0;
+    const double edge_margin = 0.02;
+    const Rgb black = {0, 0, 0};
+    Comparison result;
+    for (int y = std::max(box.bottom, 0); y <= std::min(box.top, frame.height() - 1); y += step) {
+        for (int x = std::max(box.left, 0); x <= std::min(box.right, frame.width() - 1);
+             x += step) {
+            const FaceImage* face = nullptr;
+            OnFace at = {0, 0, -1e9};
+            for (const FaceImage& candidate : picture) {
+                OnFace here = locate(candidate, x + 0.5, y + 0.5);
+                if (here.depth > at.depth) {
+                    at = here;
+                    face = &candidate;
+                }
+            }
+            Rgb pixel = frame.at(x, y);
+            bool right = true;
+            Colour split_02{}, split_13{};
+            const char* coverage = nullptr;  // what is expected where colour is not checked
+            if (at.depth >= colour_margin) {
+                shaded(*face, at, split_02, split_13);
+                right = near(pixel, split_02, tolerance) || near(pixel, split_13, tolerance);
+            } else if (at.depth >= edge_margin) {
+                right = pixel != black;
+                coverage = "not black";
+            } else if (at.depth <= -edge_margin) {
+                right = pixel == black;
+                coverage = "black";
+            } else {
+                continue;
+            }
+            ++result.checked;
+            // Described only when first wrong: the search in spincube's tests
+            // compares a great many pictures.
+            if (!right && result.wrong++ == 0) {
+                std::string expected = coverage ? coverage
+                                                : shading::describe(rgb_of(split_02)) + " or " +
+                                                      shading::describe(rgb_of(split_13));
+                result.first_wrong = "pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+                                     ") is " + shading::describe(pixel) + ", expected " + expected;
+            }
+            if (result.wrong > most_wrong)
+                return result;
+        }
+    }
+    return result;
+}
+
+Comparison compare(const Image& frame, const std::vector<FaceImage>& picture)
+{
+    return compare(frame, {0, 0, frame.width() - 1, frame.height() - 1}, picture);
+}
+
+}  // namespace harness::color_cube_model
