@@ -33,6 +33,20 @@ const milliseconds poll_interval(15);
 // A frame counts as settled once it has stayed the same this long.
 const milliseconds quiet_period(250);
 
+// The root window's colour, which no program draws. A window shows it
+// where the program has not painted yet (GLFW's windows have no background
+// of their own), so a frame still showing much of it is not a picture.
+const uint32_t unpainted = 0x01fe03;
+
+bool is_painted(const Image& frame)
+{
+    int showing_root = 0;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            showing_root += frame.at(x, y) == Rgb{0x01, 0xfe, 0x03};
+    return !frame.empty() && showing_root <= frame.width() * frame.height() / 100;
+}
+
 void pause_briefly()
 {
     std::this_thread::sleep_for(poll_interval);
@@ -228,6 +242,10 @@ XServer::XServer(Gl gl) : connection_(std::make_unique<Connection>())
     connection_->display = XOpenDisplay(name_.c_str());
     if (!connection_->display)
         fail("cannot connect to Xvfb on " + name_);
+    Display* display = connection_->display;
+    XSetWindowBackground(display, DefaultRootWindow(display), unpainted);
+    XClearWindow(display, DefaultRootWindow(display));
+    XSync(display, False);
 }
 
 XServer::~XServer()
@@ -240,11 +258,28 @@ void XServer::stop()
     if (connection_->display)
         XCloseDisplay(connection_->display);
     connection_->display = nullptr;
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
+    if (pid_ > 0)
+        end_server();
     pid_ = -1;
+}
+
+// Xvfb now and then misses a SIGTERM that arrives while it sits idle; it
+// then gets SIGKILL, and its lock and socket are removed for it.
+void XServer::end_server()
+{
+    kill(pid_, SIGTERM);
+    auto end = Clock::now() + milliseconds(2000);
+    while (waitpid(pid_, nullptr, WNOHANG) != pid_) {
+        if (Clock::now() >= end) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            std::string number = name_.substr(1);
+            unlink(("/tmp/.X" + number + "-lock").c_str());
+            unlink(("/tmp/.X11-unix/X" + number).c_str());
+            return;
+        }
+        pause_briefly();
+    }
 }
 
 Program::Program(XServer& server, const std::string& path, std::vector<std::string> args)
@@ -407,7 +442,7 @@ Image Program::settled_frame(milliseconds deadline)
     while (Clock::now() < end) {
         pause_briefly();
         Image next = grab();
-        if (next != last || next.empty()) {
+        if (next != last || !is_painted(next)) {
             last = std::move(next);
             unchanged_since = Clock::now();
         } else if (Clock::now() - unchanged_since >= quiet_period) {

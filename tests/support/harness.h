@@ -61,6 +61,8 @@ public:
     Connection& connection() { return *connection_; }
 
 private:
+    void end_server();
+
     int pid_ = -1;
     std::string name_;
     std::unique_ptr<Connection> connection_;
