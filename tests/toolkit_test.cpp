@@ -153,6 +153,21 @@ TEST_F(ToolkitLoop, MatchedMouseEventsCallHandlerThenRepaint)
     EXPECT_EQ(count_starting(lines_of(log), "move"), 0) << log;
 }
 
+TEST_F(ToolkitLoop, MoveIsReportedOnceForEachHeldButton)
+{
+    start();
+    Program& p = *probe;
+    p.move_to(20, 20);
+    p.press(Button::left);
+    expect_handled([&] { p.press(Button::right); }, "press right 20 20\n");
+    std::string before = p.output();
+    expect_handled([&] { p.move_to(25, 28); }, "move left 25 28\nmove right 25 28\n");
+    p.release(Button::right);
+    p.release(Button::left);
+    std::string log = mark().substr(before.size());
+    EXPECT_EQ(count_starting(lines_of(log), "move"), 2) << log;
+}
+
 TEST_F(ToolkitLoop, UnmatchedMouseEventsDoNothing)
 {
     start();

@@ -160,6 +160,8 @@ int main(int argc, char** argv)
                                          toolkit::MouseAction::release, log_mouse);
         toolkit::register_mouse_callback(toolkit::MouseButton::left, toolkit::MouseAction::move,
                                          log_mouse);
+        toolkit::register_mouse_callback(toolkit::MouseButton::right, toolkit::MouseAction::move,
+                                         log_mouse);
         return toolkit::main_loop(display_events);
     }
     toolkit::set_reshape_callback(view_box);
