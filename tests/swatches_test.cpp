@@ -109,15 +109,11 @@ TEST_F(Swatches, RowsDifferByTheAmbientTermAlone)
 {
     // The scene's only ambient light is the default 0.2 grey, times the
     // row's ambient reflectance: grey 0.7 in row 2, yellow (0.8, 0.8, 0.2)
-    // in row 3. Compared in the dull column, where nothing clamps.
-    for (int column : {0}) {
-        for (double dy : {0.0, 0.5, -0.5}) {
-            SCOPED_TRACE(testing::Message() << "column " << column + 1 << ", dy " << dy);
-            expect_difference(sphere_pixel(1, column, 0, dy), sphere_pixel(0, column, 0, dy),
-                              0.14, 0.14, 0.14);
-            expect_difference(sphere_pixel(2, column, 0, dy), sphere_pixel(0, column, 0, dy),
-                              0.16, 0.16, 0.04);
-        }
+    // in row 3. Compared in the dull first column, where nothing clamps.
+    for (double dy : {0.0, 0.5, -0.5}) {
+        SCOPED_TRACE(testing::Message() << "dy " << dy);
+        expect_difference(sphere_pixel(1, 0, 0, dy), sphere_pixel(0, 0, 0, dy), 0.14, 0.14, 0.14);
+        expect_difference(sphere_pixel(2, 0, 0, dy), sphere_pixel(0, 0, 0, dy), 0.16, 0.16, 0.04);
     }
 }
 
