@@ -48,7 +48,7 @@ bool animated(const Entry& entry)
 
 class EveryProgram : public ::testing::TestWithParam<Entry> {
 protected:
-    std::unique_ptr<Program> start(XServer& on)
+    std::unique_ptr<Program> start(Server& on)
     {
         auto program = std::make_unique<Program>(on, BUILD_DIR "/" + GetParam().name);
         program->find_window(GetParam().title);
@@ -69,7 +69,7 @@ protected:
         return program->changed_frame(first);
     }
 
-    XServer server;
+    Server server;
 };
 
 TEST_P(EveryProgram, ResizeStormEndsOnThePictureOfTheFinalSize)
@@ -122,7 +122,7 @@ TEST_P(EveryProgram, UsesNoCpuAtRest)
 
 TEST_P(EveryProgram, LosingTheDisplayEndsWithAClearMessage)
 {
-    auto display = std::make_unique<XServer>();
+    auto display = std::make_unique<Server>();
     auto program = start(*display);
     display->stop();
     EXPECT_EQ(program->wait_exit(), 1);
@@ -131,7 +131,7 @@ TEST_P(EveryProgram, LosingTheDisplayEndsWithAClearMessage)
 
 TEST(ButtonStorm, OrbitlampAfterAThousandPressesShowsTheLightSixteenStepsOn)
 {
-    XServer server;
+    Server server;
     auto presses = [&](int count) {
         Program program(server, BUILD_DIR "/orbitlamp");
         program.find_window("Moving Light");
@@ -147,7 +147,7 @@ TEST(ButtonStorm, OrbitlampAfterAThousandPressesShowsTheLightSixteenStepsOn)
 
 TEST(ButtonStorm, SpincubeStopsAfterAThousandPressesEndingWithTheRight)
 {
-    XServer server;
+    Server server;
     Program program(server, BUILD_DIR "/spincube");
     program.find_window("Double_Buffer_Animation");
     program.move_to(250, 200);

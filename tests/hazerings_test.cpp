@@ -145,7 +145,7 @@ class HazeRings : public ::testing::Test {
 protected:
     void SetUp() override { program.find_window(title); }
 
-    XServer server;
+    Server server;
     Program program{server, PROGRAM_PATH};
 };
 

@@ -20,7 +20,7 @@ TEST(Install, InstalledProgramRunsFromThePrefix)
                           prefix.string() + " > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
-    XServer server;
+    Server server;
     Image built;
     {
         Program program(server, PROGRAM_PATH);

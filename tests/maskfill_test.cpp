@@ -51,7 +51,7 @@ double triangle_depth(int x, int y)
 
 class Maskfill : public ::testing::Test {
 protected:
-    XServer server;
+    Server server;
 };
 
 TEST_F(Maskfill, EveryPixelFollowsTheStippleAndTheShapesAtEveryWindowSize)

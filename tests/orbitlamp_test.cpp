@@ -136,7 +136,7 @@ protected:
         program.move_to(20, 20);
     }
 
-    XServer server;
+    Server server;
     Program program{server, PROGRAM_PATH};
 };
 

@@ -329,7 +329,7 @@ protected:
         frame = program->settled_frame();
     }
 
-    XServer server;
+    Server server;
     std::unique_ptr<Program> program;
     Image frame;
     Expected initial{View{500, 500}};

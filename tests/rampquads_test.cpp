@@ -166,7 +166,7 @@ protected:
         frame = program->settled_frame();
     }
 
-    XServer server;
+    Server server;
     std::unique_ptr<Program> program;
     Image frame;
 };

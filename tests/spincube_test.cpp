@@ -327,7 +327,7 @@ protected:
         }
     }
 
-    XServer server;
+    Server server;
     std::unique_ptr<Program> program;
 };
 

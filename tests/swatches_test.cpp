@@ -69,7 +69,7 @@ protected:
         return found;
     }
 
-    XServer server;
+    Server server;
     std::unique_ptr<Program> program;
     Image frame;
 };

@@ -61,7 +61,7 @@ protected:
         return program.changed_frame(first);
     }
 
-    XServer server;
+    Server server;
     Program program{server, PROGRAM_PATH};
 };
 

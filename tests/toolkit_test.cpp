@@ -60,7 +60,7 @@ protected:
         probe->move_to(7, 9);
         probe->click(Button::middle);
         ++marks;
-        auto end = Clock::now() + milliseconds(10000);
+        auto end = Clock::now() + hang_deadline;
         while (Clock::now() < end) {
             std::string log = probe->output();
             if (count_starting(lines_of(log), "release middle 7 9") == marks &&
@@ -78,13 +78,13 @@ protected:
     {
         size_t before = probe->output().size();
         input();
-        ASSERT_TRUE(probe->wait_for_output(line, milliseconds(10000), before)) << probe->output();
+        ASSERT_TRUE(probe->wait_for_output(line, before)) << probe->output();
         size_t handled = probe->output().find(line, before);
-        ASSERT_TRUE(probe->wait_for_output("\ndisplay", milliseconds(10000), handled));
+        ASSERT_TRUE(probe->wait_for_output("\ndisplay", handled));
     }
 
     int marks = 0;
-    XServer server;
+    Server server;
     std::unique_ptr<Program> probe;
 };
 
@@ -111,7 +111,7 @@ TEST_F(ToolkitLoop, DisplayModeGivesRequestedBuffersAndNearestDepth)
     };
     for (const Case& c : cases) {
         start(c.args);
-        EXPECT_TRUE(probe->wait_for_output(c.expected, milliseconds(2000)))
+        EXPECT_TRUE(probe->wait_for_output(c.expected))
             << c.args[2] << " bits: " << probe->output();
         probe.reset();
     }
@@ -242,10 +242,15 @@ TEST_F(ToolkitLoop, UsesNoCpuAtRest)
 
 TEST(ToolkitErrors, NoDisplayGivesOneClearLineAndStatusOne)
 {
-    const char* const displays[] = {"", ":9999"};
-    for (const char* display : displays) {
-        Program probe(display, PROGRAM_PATH);
-        EXPECT_EQ(probe.wait_exit(), 1) << "DISPLAY=" << display;
+    struct Case {
+        const char* what;
+        Environment environment;
+    };
+    const Case cases[] = {{"no display named", no_display_environment()},
+                          {"a display nobody serves", unserved_display_environment()}};
+    for (const Case& c : cases) {
+        Program probe(c.environment, PROGRAM_PATH);
+        EXPECT_EQ(probe.wait_exit(), 1) << c.what;
         std::string errors = probe.errors();
         EXPECT_EQ(lines_of(errors).size(), 1u) << errors;
         EXPECT_NE(errors.find("toolkit_probe: cannot open the display"), std::string::npos)
@@ -255,8 +260,8 @@ TEST(ToolkitErrors, NoDisplayGivesOneClearLineAndStatusOne)
 
 TEST(ToolkitErrors, NoOpenGlOnTheDisplayGivesOneClearLineAndStatusOne)
 {
-    XServer server(XServer::Gl::missing);
-    Program probe(server.display_name(), PROGRAM_PATH);
+    Server server(Gl::missing);
+    Program probe(server, PROGRAM_PATH);
     EXPECT_EQ(probe.wait_exit(), 1);
     std::string errors = probe.errors();
     EXPECT_EQ(lines_of(errors).size(), 1u) << errors;
@@ -283,7 +288,7 @@ protected:
         return count;
     }
 
-    XServer server;
+    Server server;
 };
 
 TEST_F(ToolkitShapes, ConeHasNoBase)

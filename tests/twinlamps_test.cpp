@@ -123,7 +123,7 @@ class TwinLamps : public ::testing::Test {
 protected:
     void SetUp() override { program.find_window(title); }
 
-    XServer server;
+    Server server;
     Program program{server, PROGRAM_PATH};
 };
 

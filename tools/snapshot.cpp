@@ -1,30 +1,30 @@
-// snapshot PROGRAM TITLE OUTPUT.png
+// snapshot PROGRAM TITLE OUTPUT.png [--animated]
 //
-// Runs PROGRAM on a private virtual X server until its first frame
-// settles, saves that frame as a PNG and ends the program: a way to see
-// what a program draws on a machine without a display. An animation never
-// settles; it is taken as it stands after a few seconds.
+// Runs PROGRAM on a private display server until its first frame is
+// painted and has settled, saves that frame as a PNG and ends the program:
+// a way to see what a program draws on a machine without a display. An
+// animation never settles; with --animated its first painted frame is
+// taken.
 #include <harness.h>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: snapshot PROGRAM TITLE OUTPUT.png\n");
+    bool animated = argc == 5 && std::strcmp(argv[4], "--animated") == 0;
+    if (argc != 4 && !animated) {
+        std::fprintf(stderr, "usage: snapshot PROGRAM TITLE OUTPUT.png [--animated]\n");
         return 2;
     }
     try {
-        harness::XServer server;
+        harness::Server server;
         harness::Program program(server, argv[1]);
         program.find_window(argv[2]);
-        harness::Image frame;
-        try {
-            frame = program.settled_frame(harness::milliseconds(3000));
-        } catch (const std::exception&) {
-            frame = program.grab();
-        }
+        harness::Image frame = animated
+                                   ? program.wait_for_frame(harness::is_painted, "a painted frame")
+                                   : program.settled_frame();
         frame.save_png(argv[3]);
         program.key_escape();
         program.wait_exit();

@@ -1,0 +1,84 @@
+// The window system's side of a test: a private display server, and what a
+// user and a window manager do there. One implementation per window system
+// (x11_display.cpp on Xvfb, wayland_display.cpp on a headless compositor);
+// Server picks one, and nothing outside these files knows which.
+#pragma once
+
+#include "image.h"
+#include "process.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace harness {
+
+enum class Button { left = 1, middle = 2, right = 3 };
+
+// A window as the display knows it; 0 is none.
+using WindowId = uint64_t;
+
+struct Point {
+    int x = 0;
+    int y = 0;
+};
+
+class Display {
+public:
+    virtual ~Display() = default;
+
+    // What a program needs in its environment to connect here.
+    virtual Environment environment() const = 0;
+    // Ends the server at once, as when a display goes away.
+    virtual void stop() = 0;
+
+    // The shown top-level window with exactly this title, or 0.
+    virtual WindowId find_window(const std::string& title) = 0;
+    // The window's client area; empty while it is not shown.
+    virtual Image grab(WindowId window) = 0;
+    // Where the client area's top-left pixel is on the screen.
+    virtual Point client_origin(WindowId window) = 0;
+
+    // Input; positions are client pixels from the top-left.
+    virtual void move_to(WindowId window, int x, int y) = 0;
+    virtual void press(Button button) = 0;
+    virtual void release(Button button) = 0;
+    virtual void key_escape(WindowId window) = 0;
+
+    // The window manager's part.
+    virtual void close_box(WindowId window) = 0;
+    virtual void resize(WindowId window, int width, int height) = 0;
+    virtual void set_iconic(WindowId window, bool iconic) = 0;
+    // Why this display cannot minimise a window; empty if it can.
+    virtual std::string cannot_minimise() const { return {}; }
+
+    // Returns once the window's program has handled everything sent to it
+    // before and painted what that asked for, where the window system can
+    // tell; otherwise at once. Gives up when still_running turns false.
+    virtual void sync_with(WindowId window, const std::function<bool()>& still_running) = 0;
+};
+
+enum class Gl { offered, missing };
+
+// A new private server of the window system that HARNESS_DISPLAY names
+// ("x11", the default, or "wayland").
+std::unique_ptr<Display> start_display(Gl gl);
+// Which one that is, for messages and skips.
+std::string display_kind();
+
+// The window systems' own servers, and the environment that points a
+// program at a display of theirs by name ("" for none).
+std::unique_ptr<Display> start_x11_display(Gl gl);
+std::unique_ptr<Display> start_wayland_display(Gl gl);
+Environment x11_environment(const std::string& display_name);
+Environment wayland_environment(const std::string& display_name);
+
+// Environments for programs that must fail before opening a window: no
+// display named at all, or one that nobody serves.
+Environment no_display_environment();
+Environment unserved_display_environment();
+
+}  // namespace harness

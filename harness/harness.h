@@ -1,0 +1,124 @@
+// Drives real program binaries in real windows on a private display server:
+// start a server, start a program, act on its window, look at its pixels.
+// The window system's details stay in the Display behind Server.
+#pragma once
+
+#include "display.h"
+#include "image.h"
+#include "process.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace harness {
+
+// A private server of the window system under test (HARNESS_DISPLAY).
+class Server {
+public:
+    explicit Server(Gl gl = Gl::offered);
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Ends the server at once, as when a display goes away.
+    void stop() { display_->stop(); }
+    Display& display() { return *display_; }
+    Environment environment() const { return display_->environment(); }
+    // Why a window cannot be minimised here; empty if it can.
+    std::string cannot_minimise() const;
+
+private:
+    std::unique_ptr<Display> display_;
+};
+
+// Whether the frame shows a picture: hardly any of the display's own
+// background showing through.
+bool is_painted(const Image& frame);
+
+// Programs run through this command when HARNESS_RUNNER names one (the
+// Windows build's runner under Wine); empty otherwise.
+std::string runner();
+
+// One running program and its top-level window. Programs run with Mesa's
+// GL error reporting on, so errors() shows any GL error they make.
+class Program {
+public:
+    Program(Server& server, const std::string& path, std::vector<std::string> args = {});
+    // Starts path with only this environment changed and no server of its
+    // own: for failures before any window exists.
+    Program(const Environment& environment, const std::string& path);
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // Waits for the window with exactly this title to be shown.
+    void find_window(const std::string& title);
+
+    Image grab();
+    // Returns once the program has handled everything sent to it so far
+    // and painted what that asked for, where the window system can tell
+    // (X11); at once elsewhere.
+    void sync();
+    // A painted frame unchanged over a quiet period, after sync(). Where the
+    // window system cannot sync, a program can pause mid-work longer than
+    // that on a busy machine, so where the final picture is known,
+    // wait_for_frame is the one to use.
+    Image settled_frame();
+    // The first frame different from before.
+    Image next_frame(const Image& before);
+    // Waits for a frame different from before, then for it to settle.
+    Image changed_frame(const Image& before);
+    // The first frame for which wanted is true; fails, showing what was
+    // last seen, if none comes before the hang deadline.
+    Image wait_for_frame(const std::function<bool(const Image&)>& wanted,
+                         const std::string& what);
+    Image wait_for_frame(const Image& expected);
+
+    // Input; positions are client pixels from the top-left.
+    void move_to(int x, int y);
+    void press(Button button);
+    void release(Button button);
+    void click(Button button);
+    void key_escape();
+    // The window manager's part.
+    void close_box();
+    void resize(int width, int height);
+    void set_iconic(bool iconic);
+    // Where the client area's top-left pixel is on the screen.
+    Point client_origin();
+
+    // Exit status once the process ends.
+    int wait_exit();
+    bool running();
+    // CPU time the process has used, in seconds.
+    double cpu_seconds();
+    int pid() const { return pid_; }
+
+    // Writes to the program's standard input.
+    void send_input(const std::string& text);
+    // Everything the program wrote so far.
+    std::string output();
+    std::string errors();
+    // Waits until output() contains text at or after offset from; false if
+    // it has not by the hang deadline.
+    bool wait_for_output(const std::string& text, size_t from = 0);
+
+private:
+    void start(const Environment& environment, const std::string& path,
+               std::vector<std::string> args);
+    void drain();
+    Display& display();
+
+    Server* server_ = nullptr;
+    int pid_ = -1;
+    int status_ = -1;
+    int in_fd_ = -1;
+    int out_fd_ = -1;
+    int err_fd_ = -1;
+    std::string out_;
+    std::string err_;
+    WindowId window_ = 0;
+};
+
+}  // namespace harness

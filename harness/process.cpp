@@ -1,0 +1,100 @@
+#include "process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace harness {
+
+int spawn_quietly(const std::vector<std::string>& words, int keep_fd,
+                  const Environment& environment)
+{
+    std::vector<std::string> copy = words;
+    std::vector<char*> argv;
+    for (std::string& word : copy)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        for (int fd = 3; fd < 256; ++fd)
+            if (fd != keep_fd)
+                close(fd);
+        for (const auto& [name, value] : environment) {
+            if (value.empty())
+                unsetenv(name.c_str());
+            else
+                setenv(name.c_str(), value.c_str(), 1);
+        }
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+std::string read_line(int fd, milliseconds deadline)
+{
+    std::string text;
+    pollfd wait_for = {fd, POLLIN, 0};
+    auto end = Clock::now() + deadline;
+    while (text.find('\n') == std::string::npos && Clock::now() < end) {
+        if (poll(&wait_for, 1, 100) > 0) {
+            char buffer[64];
+            ssize_t got = read(fd, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            text.append(buffer, size_t(got));
+        }
+    }
+    size_t newline = text.find('\n');
+    return newline == std::string::npos ? std::string() : text.substr(0, newline);
+}
+
+void append_available(int fd, std::string& into)
+{
+    char buffer[4096];
+    for (;;) {
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got <= 0)
+            return;
+        into.append(buffer, size_t(got));
+    }
+}
+
+bool end_process(int pid, milliseconds grace)
+{
+    kill(pid, SIGTERM);
+    auto end = Clock::now() + grace;
+    while (waitpid(pid, nullptr, WNOHANG) != pid) {
+        if (Clock::now() >= end) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            return false;
+        }
+        pause_briefly();
+    }
+    return true;
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void pause_briefly()
+{
+    std::this_thread::sleep_for(milliseconds(15));
+}
+
+}  // namespace harness

@@ -1,0 +1,43 @@
+// Processes and waiting, as the harness, the snapshot tool and the
+// benchmarks need them.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace harness {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// How long anything may take before it counts as hung. Tests wait for
+// conditions, never for a time; this only ends a wait that would not end,
+// and is long enough that a machine with every core busy never reaches it.
+inline constexpr milliseconds hang_deadline{60000};
+inline constexpr milliseconds server_start_deadline = hang_deadline;
+
+// The colour the display shows where no program has painted (the X root
+// window's, the compositor's background), and which no program draws.
+inline constexpr uint32_t unpainted_colour = 0x01fe03;
+
+// Variables to set in a program's environment; an empty value unsets one.
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// Starts words[0] (looked up on PATH) with its output thrown away, keeping
+// keep_fd open in it; returns its process id.
+int spawn_quietly(const std::vector<std::string>& words, int keep_fd = -1,
+                  const Environment& environment = {});
+// One line from fd without its newline; empty if none came within deadline.
+std::string read_line(int fd, milliseconds deadline);
+// Everything fd has to give now (it must be non-blocking), added to into.
+void append_available(int fd, std::string& into);
+// SIGTERM, then SIGKILL if it has not ended within grace; reaps it. True if
+// it ended on the SIGTERM.
+bool end_process(int pid, milliseconds grace);
+std::string read_file(const std::string& path);
+void pause_briefly();
+
+}  // namespace harness

@@ -1,0 +1,309 @@
+// The X11 side: a private Xvfb, windows found by title, input through
+// XTest, pictures through XGetImage, and what a window manager would do
+// done by hand (there is none).
+#include "display.h"
+#include "process.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <thread>
+
+namespace harness {
+namespace {
+
+[[noreturn]] void fail(const std::string& what)
+{
+    throw std::runtime_error(what);
+}
+
+// X errors (a window that went away mid-query) must not end the test run.
+int ignore_x_error(::Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+std::string window_title(::Display* display, Window window)
+{
+    Atom net_wm_name = XInternAtom(display, "_NET_WM_NAME", False);
+    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display, window, net_wm_name, 0, 1024, False, utf8, &type, &format,
+                           &count, &after, &data) == Success && data) {
+        title.assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
+        return title;
+    }
+    char* name = nullptr;
+    if (XFetchName(display, window, &name) && name) {
+        title = name;
+        XFree(name);
+    }
+    return title;
+}
+
+bool is_viewable(::Display* display, Window window)
+{
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, window, &attributes) &&
+           attributes.map_state == IsViewable;
+}
+
+Window find_titled(::Display* display, Window parent, const std::string& title)
+{
+    Window root = 0;
+    Window parent_of = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, parent, &root, &parent_of, &children, &count))
+        return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        if (window_title(display, children[i]) == title && is_viewable(display, children[i]))
+            found = children[i];
+        else
+            found = find_titled(display, children[i], title);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+class X11Display : public Display {
+public:
+    explicit X11Display(Gl gl);
+    ~X11Display() override { stop(); }
+
+    Environment environment() const override { return x11_environment(name_); }
+    void stop() override;
+    WindowId find_window(const std::string& title) override;
+    Image grab(WindowId window) override;
+    Point client_origin(WindowId window) override;
+    void move_to(WindowId window, int x, int y) override;
+    void press(Button button) override;
+    void release(Button button) override;
+    void key_escape(WindowId window) override;
+    void close_box(WindowId window) override;
+    void resize(WindowId window, int width, int height) override;
+    void set_iconic(WindowId window, bool iconic) override;
+    void sync_with(WindowId window, const std::function<bool()>& still_running) override;
+
+private:
+    void end_server();
+    bool ping(WindowId window, const std::function<bool()>& still_running);
+
+    int pid_ = -1;
+    std::string name_;
+    ::Display* display_ = nullptr;
+};
+
+X11Display::X11Display(Gl gl)
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+        fail("pipe failed");
+    std::vector<std::string> words = {"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen",
+                                      "0", "2560x1600x24", "-nolisten", "tcp", "-noreset"};
+    if (gl == Gl::missing)
+        words.insert(words.end(), {"-extension", "GLX"});
+    pid_ = spawn_quietly(words, ready[1]);
+    close(ready[1]);
+    // Xvfb writes its display number once it accepts connections.
+    std::string number = read_line(ready[0], server_start_deadline);
+    close(ready[0]);
+    if (number.empty())
+        fail("Xvfb did not start (is the xvfb package installed?)");
+    name_ = ":" + number;
+    XSetErrorHandler(ignore_x_error);
+    display_ = XOpenDisplay(name_.c_str());
+    if (!display_)
+        fail("cannot connect to Xvfb on " + name_);
+    // Ping replies come back to the root window.
+    XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+    XSetWindowBackground(display_, DefaultRootWindow(display_), unpainted_colour);
+    XClearWindow(display_, DefaultRootWindow(display_));
+    XSync(display_, False);
+}
+
+void X11Display::stop()
+{
+    if (display_)
+        XCloseDisplay(display_);
+    display_ = nullptr;
+    if (pid_ > 0)
+        end_server();
+    pid_ = -1;
+}
+
+// Xvfb now and then misses a SIGTERM that arrives while it sits idle; it
+// then gets SIGKILL, and its lock and socket are removed for it.
+void X11Display::end_server()
+{
+    if (end_process(pid_, milliseconds(2000)))
+        return;
+    std::string number = name_.substr(1);
+    unlink(("/tmp/.X" + number + "-lock").c_str());
+    unlink(("/tmp/.X11-unix/X" + number).c_str());
+}
+
+WindowId X11Display::find_window(const std::string& title)
+{
+    Window window = find_titled(display_, DefaultRootWindow(display_), title);
+    if (window)
+        XSelectInput(display_, window, StructureNotifyMask);
+    return window;
+}
+
+Image X11Display::grab(WindowId window)
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display_, Window(window), &attributes) ||
+        attributes.map_state != IsViewable)
+        return {};
+    XImage* image = XGetImage(display_, Window(window), 0, 0, unsigned(attributes.width),
+                              unsigned(attributes.height), AllPlanes, ZPixmap);
+    if (!image)
+        return {};
+    std::vector<uint32_t> pixels(size_t(attributes.width) * size_t(attributes.height));
+    for (int y = 0; y < attributes.height; ++y)
+        for (int x = 0; x < attributes.width; ++x)
+            pixels[size_t(y) * size_t(attributes.width) + size_t(x)] =
+                uint32_t(XGetPixel(image, x, y) & 0xffffff);
+    XDestroyImage(image);
+    return Image(attributes.width, attributes.height, std::move(pixels));
+}
+
+Point X11Display::client_origin(WindowId window)
+{
+    Point origin;
+    Window child = 0;
+    XTranslateCoordinates(display_, Window(window), DefaultRootWindow(display_), 0, 0, &origin.x,
+                          &origin.y, &child);
+    return origin;
+}
+
+void X11Display::move_to(WindowId window, int x, int y)
+{
+    Point origin = client_origin(window);
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), origin.x + x, origin.y + y, 0);
+    XSync(display_, False);
+}
+
+void X11Display::press(Button button)
+{
+    XTestFakeButtonEvent(display_, unsigned(button), True, 0);
+    XSync(display_, False);
+}
+
+void X11Display::release(Button button)
+{
+    XTestFakeButtonEvent(display_, unsigned(button), False, 0);
+    XSync(display_, False);
+}
+
+void X11Display::key_escape(WindowId window)
+{
+    XSetInputFocus(display_, Window(window), RevertToPointerRoot, CurrentTime);
+    KeyCode escape = XKeysymToKeycode(display_, XK_Escape);
+    XTestFakeKeyEvent(display_, escape, True, 0);
+    XTestFakeKeyEvent(display_, escape, False, 0);
+    XSync(display_, False);
+}
+
+void X11Display::close_box(WindowId window)
+{
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = Window(window);
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, Window(window), False, NoEventMask, &event);
+    XSync(display_, False);
+}
+
+void X11Display::resize(WindowId window, int width, int height)
+{
+    XResizeWindow(display_, Window(window), unsigned(width), unsigned(height));
+    XSync(display_, False);
+}
+
+// What a window manager does to minimise a window: set its WM_STATE.
+void X11Display::set_iconic(WindowId window, bool iconic)
+{
+    Atom wm_state = XInternAtom(display_, "WM_STATE", False);
+    long value[2] = {iconic ? IconicState : NormalState, None};
+    XChangeProperty(display_, Window(window), wm_state, wm_state, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(value), 2);
+    XSync(display_, False);
+}
+
+// A window manager's ping (_NET_WM_PING): the program answers it while
+// handling its events, so the answer comes once it has handled everything
+// sent before the ping. Its paint follows that batch of events, and the
+// answer to a second ping comes only after that paint. (A lost answer, as
+// from a program that has ended, gives up through still_running.)
+void X11Display::sync_with(WindowId window, const std::function<bool()>& still_running)
+{
+    for (int round = 0; round < 2; ++round)
+        if (!ping(window, still_running))
+            return;
+}
+
+bool X11Display::ping(WindowId window, const std::function<bool()>& still_running)
+{
+    static long serial = 0;
+    Atom protocols = XInternAtom(display_, "WM_PROTOCOLS", False);
+    Atom net_wm_ping = XInternAtom(display_, "_NET_WM_PING", False);
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = Window(window);
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(net_wm_ping);
+    event.xclient.data.l[1] = ++serial;
+    event.xclient.data.l[2] = long(window);
+    XSendEvent(display_, Window(window), False, NoEventMask, &event);
+    XFlush(display_);
+    auto end = Clock::now() + hang_deadline;
+    while (Clock::now() < end && still_running()) {
+        while (XPending(display_)) {
+            XEvent reply;
+            XNextEvent(display_, &reply);
+            if (reply.type == ClientMessage && reply.xclient.message_type == protocols &&
+                reply.xclient.data.l[0] == long(net_wm_ping) && reply.xclient.data.l[1] == serial)
+                return true;
+        }
+        pause_briefly();
+    }
+    return false;
+}
+
+}  // namespace
+
+Environment x11_environment(const std::string& display_name)
+{
+    return {{"DISPLAY", display_name}, {"WAYLAND_DISPLAY", ""}};
+}
+
+std::unique_ptr<Display> start_x11_display(Gl gl)
+{
+    return std::make_unique<X11Display>(gl);
+}
+
+}  // namespace harness
