@@ -13,7 +13,8 @@ std::vector<ListedProgram> read_program_list(const std::string& path)
     std::ifstream list(path);
     if (!list)
         throw std::runtime_error("cannot read " + path);
-    const std::regex entry(R"(^([a-z]+/([a-z]+)) *\| *"([^"]*)" *\| *([^|]*[^| ]) *\| *(.*[^ ]) *$)");
+    const std::regex entry(
+        R"re(^([a-z]+/([a-z]+)) *\| *"([^"]*)" *\| *([^|]*[^| ]) *\| *(.*[^ ]) *$)re");
     std::vector<ListedProgram> programs;
     std::smatch match;
     for (std::string line; std::getline(list, line);) {
