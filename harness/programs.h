@@ -2,6 +2,7 @@
 // as the tests, the tools and the benchmarks read it.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,22 @@ struct ListedProgram {
     std::string directory;  // "lighting/swatches"
     std::string name;       // "swatches"
     std::string title;      // the window's title, blanks and all
-    std::string shows;      // what it shows, one sentence
-    std::string input;      // its input, as the README and the launcher say it
+    // The window it asks for: the outer frame's top-left corner on the
+    // screen, the client area's size, its buffering and depth buffer.
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool double_buffered = false;
+    int depth_bits = 0;
+    std::vector<std::string> links;  // libraries besides the toolkit
+    bool animated = false;           // redraws without input
+    std::string shows;               // what it shows, one sentence
+    std::string input;               // its input, as the README and the launcher say it
 };
+
+// A program shows as its name, as in test parameters.
+void PrintTo(const ListedProgram& program, std::ostream* out);
 
 // Every program of the list at path, in its order; throws if the file
 // cannot be read or a line is malformed.
@@ -21,5 +35,9 @@ std::vector<ListedProgram> read_program_list(const std::string& path);
 
 // The one named name; throws if there is none.
 ListedProgram listed_program(const std::vector<ListedProgram>& programs, const std::string& name);
+
+// The source tree's list, read once.
+const std::vector<ListedProgram>& listed_programs();
+ListedProgram listed_program(const std::string& name);
 
 }  // namespace harness

@@ -1,12 +1,11 @@
 // Every program, put through what a rough user or desktop does: storms of
 // resizes and clicks, minimising, and the X server going away.
 #include <harness.h>
+#include <programs.h>
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <random>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,35 +14,14 @@ using namespace harness;
 
 namespace {
 
-struct Entry {
-    std::string name;
-    std::string title;
-};
+using Entry = ListedProgram;
 
-void PrintTo(const Entry& entry, std::ostream* out)
-{
-    *out << entry.name;
-}
-
-// The programs and their window titles, from the one list of programs.
-std::vector<Entry> listed_programs()
-{
-    std::ifstream list(SOURCE_DIR "/programs.list");
-    const std::regex line_pattern(R"(^[a-z]+/([a-z]+) *\| *"([^"]*)\".*)");
-    std::vector<Entry> entries;
-    std::smatch match;
-    for (std::string line; std::getline(list, line);)
-        if (std::regex_match(line, match, line_pattern))
-            entries.push_back({match[1], match[2]});
-    return entries;
-}
-
-// spincube redraws with a new scale at every paint, so its pictures are
-// compared only while it is stopped and not repainted. It is stopped for
-// every test here.
+// An animated program (spincube) redraws with a new scale at every paint,
+// so its pictures are compared only while it is stopped and not
+// repainted. It is stopped for every test here.
 bool animated(const Entry& entry)
 {
-    return entry.name == "spincube";
+    return entry.animated;
 }
 
 class EveryProgram : public ::testing::TestWithParam<Entry> {
@@ -134,7 +112,7 @@ TEST(ButtonStorm, OrbitlampAfterAThousandPressesShowsTheLightSixteenStepsOn)
     Server server;
     auto presses = [&](int count) {
         Program program(server, BUILD_DIR "/orbitlamp");
-        program.find_window("Moving Light");
+        program.find_window(listed_program("orbitlamp").title);
         program.move_to(250, 250);
         for (int i = 0; i < count; ++i)
             program.click(Button::left);
@@ -149,7 +127,7 @@ TEST(ButtonStorm, SpincubeStopsAfterAThousandPressesEndingWithTheRight)
 {
     Server server;
     Program program(server, BUILD_DIR "/spincube");
-    program.find_window("Double_Buffer_Animation");
+    program.find_window(listed_program("spincube").title);
     program.move_to(250, 200);
     for (int i = 0; i < 500; ++i) {
         program.click(Button::left);

@@ -2,6 +2,7 @@
 // (near plane 0, far plane 10), seen through linear fog of colour 0.6 grey
 // from 3 to 15 units, against a 0.3 grey background.
 #include <harness.h>
+#include <programs.h>
 #include <shading.h>
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ using namespace harness::shading;
 
 namespace {
 
-const char* const title = "Fog_RGB_mode";
+const std::string title = listed_program("hazerings").title;
 
 // GL's lighting equation for the material (ambient (0.7, 0.6, 0.4),
 // diffuse (0.7, 0, 0.99), specular (1, 0, 1), shininess 15) under the

@@ -1,6 +1,7 @@
 // maskfill: a rectangle and a triangle filled through one diamond stipple,
 // in window pixels from the bottom-left corner.
 #include <harness.h>
+#include <programs.h>
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ using namespace harness;
 
 namespace {
 
-const char* const title = "Polygon Stippling";
+const std::string title = listed_program("maskfill").title;
 
 // The stipple fixed to the window: one diamond per 32 by 32 square, rows
 // 15 and 16 of each square full, rows 0 and 31 two pixels wide.

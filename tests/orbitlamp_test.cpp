@@ -3,6 +3,7 @@
 // turns 15 degrees further about (-1, 1, 1), around the torus centre; an
 // unlit yellow wire sphere of radius 0.1 marks the light.
 #include <harness.h>
+#include <programs.h>
 #include <shading.h>
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ using namespace harness::shading;
 
 namespace {
 
-const char* const title = "Moving Light";
+const std::string title = listed_program("orbitlamp").title;
 
 // The light's eye-space place after the given number of presses: (0, 0,
 // 1.5) from the torus centre, turned by 15 degrees a press about (-1, 1, 1)

@@ -3,6 +3,7 @@
 // front of the eye, lit by OpenGL's default light 0 with a gold material
 // and a yellow highlight.
 #include <harness.h>
+#include <programs.h>
 #include <shading.h>
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ using shading::Vec;
 
 namespace {
 
-const char* const title = "NURBS Surface";
+const std::string title = listed_program("patchhill").title;
 
 // The hill in object coordinates at parameters (s, t) in [0, 1]. The
 // clamped knots make the patch one Bezier patch. The control points are

@@ -2,6 +2,7 @@
 // on a square facing the viewer and a square turned 45 degrees, in
 // perspective.
 #include <harness.h>
+#include <programs.h>
 #include <shading.h>
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ using shading::describe;
 
 namespace {
 
-const char* const title = "Simple Texture Map";
+const std::string title = listed_program("rampquads").title;
 
 // The texel in row i (t) and column j (s).
 Rgb texel(int i, int j)

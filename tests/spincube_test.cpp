@@ -10,6 +10,7 @@
 // can be seen to draw exactly one frame more, at the same angle.
 #include <color_cube_model.h>
 #include <harness.h>
+#include <programs.h>
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ using namespace harness::color_cube_model;
 
 namespace {
 
-const char* const title = "Double_Buffer_Animation";
+const std::string title = listed_program("spincube").title;
 
 // Where the animation stands: the angle about y, z and x, and the frames
 // drawn since the cube was last at a tenth of its size. It grows by 0.005

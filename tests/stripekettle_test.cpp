@@ -2,6 +2,7 @@
 // multiplied by a white-to-magenta ramp through object-linear texture
 // coordinate generation, orthographic view.
 #include <harness.h>
+#include <programs.h>
 #include <shading.h>
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ using shading::describe;
 
 namespace {
 
-const char* const title = " Teapot TextureMapping";
+const std::string title = listed_program("stripekettle").title;
 
 const Rgb black = rgb(0, 0, 0);
 

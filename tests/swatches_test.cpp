@@ -1,6 +1,7 @@
 // swatches: twelve spheres comparing material parameters under one white
 // directional light.
 #include <harness.h>
+#include <programs.h>
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ using namespace harness;
 
 namespace {
 
-const char* const title = "Changing Material";
+const std::string title = listed_program("swatches").title;
 
 // The orthographic box the window shows.
 struct View {

@@ -3,6 +3,7 @@
 // light from (1, 1, 1), in an orthographic view of the square [-1.5, 1.5]
 // widened to the window's shape.
 #include <harness.h>
+#include <programs.h>
 #include <shading.h>
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ using namespace harness::shading;
 
 namespace {
 
-const char* const title = "ColorMaterial Mode";
+const std::string title = listed_program("tintpair").title;
 
 // Front diffuse reflectance (r, g, b) from colour tracking, default ambient
 // reflectance 0.2 under the default global ambient 0.2, and the light's

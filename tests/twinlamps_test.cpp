@@ -3,6 +3,7 @@
 // centre, whose place a small unlit red wire cube marks; an orthographic
 // view of the square [-5.5, 5.5] widened to the window's shape.
 #include <harness.h>
+#include <programs.h>
 #include <shading.h>
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ using namespace harness::shading;
 
 namespace {
 
-const char* const title = "Spotlight and Multi_lights ";
+const std::string title = listed_program("twinlamps").title;
 
 // GL's lighting equation for the sphere's material (ambient 0.2, diffuse
 // 0.8, white specular, shininess 50) at an eye-space point with a unit
