@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,16 @@ using WindowId = uint64_t;
 struct Point {
     int x = 0;
     int y = 0;
+};
+
+// The frame buffer a window's GL context draws into.
+struct FrameBufferFormat {
+    bool rgba = false;
+    bool double_buffered = false;
+    int depth_bits = 0;
+    int alpha_bits = 0;
+    int stencil_bits = 0;
+    int accumulation_bits = 0;  // of its red channel
 };
 
 class Display {
@@ -41,6 +52,9 @@ public:
     virtual Image grab(WindowId window) = 0;
     // Where the client area's top-left pixel is on the screen.
     virtual Point client_origin(WindowId window) = 0;
+    // The format of the window's frame buffer, as the window system gives
+    // it to the program's GL; nothing where this display cannot tell.
+    virtual std::optional<FrameBufferFormat> frame_buffer_format(WindowId) { return {}; }
 
     // Input; positions are client pixels from the top-left.
     virtual void move_to(WindowId window, int x, int y) = 0;

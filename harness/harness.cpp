@@ -354,4 +354,9 @@ Point Program::client_origin()
     return display().client_origin(window_);
 }
 
+std::optional<FrameBufferFormat> Program::frame_buffer_format()
+{
+    return display().frame_buffer_format(window_);
+}
+
 }  // namespace harness

@@ -87,6 +87,9 @@ public:
     void set_iconic(bool iconic);
     // Where the client area's top-left pixel is on the screen.
     Point client_origin();
+    // The window's frame buffer format; nothing where the display cannot
+    // tell.
+    std::optional<FrameBufferFormat> frame_buffer_format();
 
     // Exit status once the process ends.
     int wait_exit();

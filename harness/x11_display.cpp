@@ -4,6 +4,7 @@
 #include "display.h"
 #include "process.h"
 
+#include <GL/glxtokens.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -14,9 +15,14 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/glx.h>
 
+#include <cstdlib>
+#include <map>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace harness {
 namespace {
@@ -83,6 +89,32 @@ Window find_titled(::Display* display, Window parent, const std::string& title)
     return found;
 }
 
+using GlxConfig = std::map<uint32_t, uint32_t>;  // attribute -> value
+
+// The screen's GLX frame buffer configurations, none without GLX. Asked
+// over the protocol on a connection of its own, so that no GL driver is
+// loaded here.
+std::vector<GlxConfig> glx_configs(const std::string& display_name, int screen)
+{
+    std::vector<GlxConfig> configs;
+    xcb_connection_t* connection = xcb_connect(display_name.c_str(), nullptr);
+    const xcb_query_extension_reply_t* glx = xcb_get_extension_data(connection, &xcb_glx_id);
+    xcb_glx_get_fb_configs_reply_t* reply = nullptr;
+    if (glx && glx->present)
+        reply = xcb_glx_get_fb_configs_reply(
+            connection, xcb_glx_get_fb_configs(connection, uint32_t(screen)), nullptr);
+    if (reply) {
+        const uint32_t* pairs = xcb_glx_get_fb_configs_property_list(reply);
+        configs.resize(reply->num_FB_configs);
+        for (GlxConfig& config : configs)
+            for (uint32_t i = 0; i < reply->num_properties; ++i, pairs += 2)
+                config[pairs[0]] = pairs[1];
+        free(reply);
+    }
+    xcb_disconnect(connection);
+    return configs;
+}
+
 class X11Display : public Display {
 public:
     explicit X11Display(Gl gl);
@@ -93,6 +125,7 @@ public:
     WindowId find_window(const std::string& title) override;
     Image grab(WindowId window) override;
     Point client_origin(WindowId window) override;
+    std::optional<FrameBufferFormat> frame_buffer_format(WindowId window) override;
     void move_to(WindowId window, int x, int y) override;
     void press(Button button) override;
     void release(Button button) override;
@@ -194,6 +227,25 @@ Point X11Display::client_origin(WindowId window)
     XTranslateCoordinates(display_, Window(window), DefaultRootWindow(display_), 0, 0, &origin.x,
                           &origin.y, &child);
     return origin;
+}
+
+// What the X server's GLX says of the configuration behind the window's
+// visual: it gives each configuration for windows a visual of its own.
+std::optional<FrameBufferFormat> X11Display::frame_buffer_format(WindowId window)
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display_, Window(window), &attributes))
+        return {};
+    const uint32_t visual = uint32_t(XVisualIDFromVisual(attributes.visual));
+    for (auto& config : glx_configs(name_, DefaultScreen(display_)))
+        if (config[GLX_VISUAL_ID] == visual)
+            return FrameBufferFormat{(config[GLX_RENDER_TYPE] & GLX_RGBA_BIT) != 0,
+                                     config[GLX_DOUBLEBUFFER] != 0,
+                                     int(config[GLX_DEPTH_SIZE]),
+                                     int(config[GLX_ALPHA_SIZE]),
+                                     int(config[GLX_STENCIL_SIZE]),
+                                     int(config[GLX_ACCUM_RED_SIZE])};
+    return {};
 }
 
 void X11Display::move_to(WindowId window, int x, int y)

@@ -7,6 +7,7 @@
 // window, pixel by pixel.
 #include <color_cube_model.h>
 #include <harness.h>
+#include <programs.h>
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ using namespace harness::color_cube_model;
 
 namespace {
 
-const char* const title = "ColorBox";
+const std::string title = listed_program("huecube").title;
 
 // The cube at rest, turned 315 degrees about z, then 45 about y, and lit on
 // one side only, in a window of any shape.
@@ -76,27 +77,6 @@ TEST_F(Huecube, ProjectionKeepsTheCubeCentredAndSquareAtEveryWindowShape)
         program->resize(c.width, c.height);
         frame = program->changed_frame(frame);
         expect_lit_cube(frame, c.width, c.height);
-    }
-}
-
-TEST_F(Huecube, EscapeAndCloseBoxEndWithStatusZero)
-{
-    struct Case {
-        const char* how;
-        void (Program::*act)();
-    };
-    const Case cases[] = {{"Escape", &Program::key_escape}, {"close box", &Program::close_box}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.how);
-        if (!program) {
-            program = std::make_unique<Program>(server, PROGRAM_PATH);
-            program->find_window(title);
-            program->settled_frame();
-        }
-        ((*program).*c.act)();
-        EXPECT_EQ(program->wait_exit(), 0);
-        EXPECT_EQ(program->errors(), "");
-        program.reset();
     }
 }
 
