@@ -1,12 +1,46 @@
-# Sourced by ./run and ./check: installs what is missing on Debian 12 and
-# builds the project into build/.
+# Sourced by ./run, ./check and tools/gallery (with top set to the source
+# tree): installs what is missing on Debian 12, configures and builds the
+# project in build/, and reads programs.list (tools/programs.sh). Each step
+# says what it does in one line; the build shows its own progress when
+# standard output is a terminal.
 
-packages=(cmake make g++ pkg-config libglfw3-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
-          libx11-dev libxtst-dev libpng-dev libgtest-dev xvfb xauth)
+program_list=$top/programs.list
+source "$top/tools/programs.sh"
 
+# What each use needs: the programs alone; the snapshot tool and the
+# private X server it runs them on; the test suites (with the package and
+# its check).
+program_packages=(cmake make g++ pkg-config libglfw3-dev libgl-dev libglu1-mesa-dev
+                  libgl1-mesa-dri libx11-dev)
+snapshot_packages=(libxtst-dev libxcb-glx0-dev libpng-dev xvfb xauth)
+test_packages=(libgtest-dev dpkg-dev file lintian desktop-file-utils man-db)
+packages=("${program_packages[@]}" "${snapshot_packages[@]}" "${test_packages[@]}")
+
+step() {
+    echo "$*"
+}
+
+# run_step COMMAND...: runs it; its output shows only if it fails, or
+# always when standard output is a terminal and show_progress is set.
+run_step() {
+    if [ -n "${show_progress:-}" ] && [ -t 1 ]; then
+        "$@" && return 0
+        return 1
+    fi
+    local log status=0
+    log=$(mktemp)
+    "$@" >"$log" 2>&1 || status=$?
+    [ "$status" -ne 0 ] && tail -40 "$log" >&2
+    rm -f "$log"
+    return "$status"
+}
+
+# install_missing [PACKAGE...]: the ones not installed yet, all of
+# "${packages[@]}" when none is named.
 install_missing() {
-    local missing=()
-    for package in "${packages[@]}"; do
+    [ $# -eq 0 ] && set -- "${packages[@]}"
+    local missing=() package
+    for package in "$@"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
             missing+=("$package")
     done
@@ -15,29 +49,41 @@ install_missing() {
         echo "Missing packages: ${missing[*]}. Install them as root: apt-get install ${missing[*]}" >&2
         exit 1
     fi
-    echo "Installing ${missing[*]}" >&2
-    local log
-    log=$(mktemp)
-    { apt-get update && DEBIAN_FRONTEND=noninteractive \
-        apt-get install -y --no-install-recommends "${missing[@]}"; } >"$log" 2>&1 ||
-        { tail -20 "$log" >&2; echo "Could not install ${missing[*]}" >&2; exit 1; }
-    rm -f "$log"
+    step "Installing ${missing[*]}"
+    run_step sh -c 'apt-get update && DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y --no-install-recommends "$@"' sh "${missing[@]}" ||
+        { echo "Could not install ${missing[*]}" >&2; exit 1; }
 }
 
-# build_project [TARGET...]: all targets when none is named.
-build_project() {
+# Whether build/ holds a configured build; once it does, building
+# reconfigures it by itself when a CMakeLists.txt or the list changes.
+is_configured() {
+    [ -f "$top/build/CMakeCache.txt" ] && [ -f "$top/build/CMakeFiles/cmake.check_cache" ]
+}
+
+# setting_is_on VARIABLE: whether build/ is configured with it on.
+setting_is_on() {
+    local value
+    value=$(sed -n "s/^$1:[A-Z]*=//p" "$top/build/CMakeCache.txt" 2>/dev/null)
+    case ${value^^} in
+        ON | TRUE | YES | Y | 1) return 0 ;;
+        *) return 1 ;;
+    esac
+}
+
+# configure_build [-DVARIABLE=VALUE...]: configures build/ with these.
+configure_build() {
+    step "Configuring build/ ${*:+($*)}"
+    run_step cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        ${CI:+-DCMAKE_COMPILE_WARNING_AS_ERROR=ON} "$@" ||
+        { echo "Configuring failed; see above" >&2; exit 1; }
+}
+
+# build_targets [TARGET...]: all of them when none is named.
+build_targets() {
     local targets=()
     [ $# -gt 0 ] && targets=(--target "$@")
-    cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        ${CI:+-DCMAKE_COMPILE_WARNING_AS_ERROR=ON} >/dev/null &&
-        cmake --build "$top/build" -j"$(nproc)" "${targets[@]}" >/dev/null ||
-        { echo "The build failed; rerun cmake --build build for details" >&2; exit 1; }
-}
-
-# Fields of programs.list: directory, "title", what it shows, input.
-program_field() {
-    local name=$1 field=$2
-    awk -F' *[|] *' -v name="$name" -v field="$field" '
-        /^[a-z]/ { n = split($1, parts, "/"); if (parts[n] == name) { print $field; exit } }' \
-        "$top/programs.list"
+    step "Building ${*:-everything}"
+    show_progress=1 run_step cmake --build "$top/build" -j"$(nproc)" "${targets[@]}" ||
+        { echo "The build failed; see above" >&2; exit 1; }
 }
