@@ -1,15 +1,19 @@
 // The collection stays whole: every program directory is in the list of
-// programs, and every listed program has its picture and its README row.
+// programs, every listed program has its picture, the README's table is
+// the one the list gives, and ./run lists the programs.
+#include "listing.h"
+#include "shell.h"
+
+#include <programs.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <string>
-#include <sys/wait.h>
-#include <cstdio>
 
+using namespace harness;
 namespace fs = std::filesystem;
 
 namespace {
@@ -25,13 +29,9 @@ std::string read_file(const fs::path& path)
 // Directories of programs.list, such as "lighting/swatches".
 std::set<std::string> listed_directories()
 {
-    std::ifstream list(top / "programs.list");
-    const std::regex entry(R"(^([a-z]+/[a-z]+) *\|.*)");
     std::set<std::string> directories;
-    std::smatch match;
-    for (std::string line; std::getline(list, line);)
-        if (std::regex_match(line, match, entry))
-            directories.insert(match[1]);
+    for (const ListedProgram& program : listed_programs())
+        directories.insert(program.directory);
     return directories;
 }
 
@@ -50,54 +50,54 @@ std::set<std::string> program_directories()
 TEST(Collection, EveryProgramDirectoryIsListed)
 {
     EXPECT_EQ(listed_directories(), program_directories());
-    EXPECT_EQ(listed_directories().size(), 11u);
+    EXPECT_EQ(listed_programs().size(), 11u);
 }
 
-TEST(Collection, EveryListedProgramHasAPictureAndAReadmeRow)
+TEST(Collection, EveryListedProgramHasItsPicture)
 {
-    const std::string readme = read_file(top / "README.md");
     const std::string png_signature = "\x89PNG\r\n\x1a\n";
-    for (const std::string& directory : listed_directories()) {
-        std::string name = fs::path(directory).filename().string();
-        SCOPED_TRACE(name);
-        std::string picture = "docs/gallery/" + name + ".png";
+    for (const ListedProgram& program : listed_programs()) {
+        std::string picture = "docs/gallery/" + program.name + ".png";
         EXPECT_EQ(read_file(top / picture).substr(0, 8), png_signature) << picture;
-        std::regex row("\\n\\| `" + name + "` \\| <img src=\"" + picture + "\"[^\\n]*\\|[^\\n]*\\|[^\\n]*\\|");
-        EXPECT_TRUE(std::regex_search(readme, row)) << "no README row for " << name;
     }
 }
 
-struct LauncherRun {
-    int status;
-    std::string output;  // standard output and error together
-};
-
-LauncherRun run_launcher(const std::string& arguments)
+TEST(Collection, ReadmeTableIsTheListsTable)
 {
-    std::string command = (top / "run").string() + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    char buffer[4096];
-    while (size_t got = fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, got);
-    int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    std::string expected = "| Program | Picture | What it shows | Input |\n|---|---|---|---|\n";
+    for (const ListedProgram& program : listed_programs())
+        expected += "| `" + program.name + "` | <img src=\"docs/gallery/" + program.name +
+                    ".png\" width=\"240\"> | " + program.shows + " | " + program.input + " |\n";
+    const std::string readme = read_file(top / "README.md");
+    const std::string begin = "<!-- programs -->\n";
+    const std::string end = "<!-- /programs -->\n";
+    size_t from = readme.find(begin);
+    size_t to = readme.find(end);
+    ASSERT_NE(from, std::string::npos) << "README.md has no " << begin;
+    ASSERT_NE(to, std::string::npos) << "README.md has no " << end;
+    ASSERT_LT(from, to);
+    from += begin.size();
+    EXPECT_EQ(readme.substr(from, to - from), expected)
+        << "tools/gallery --table writes the list's table into README.md";
 }
 
 TEST(Collection, LauncherListsEveryProgramAndRefusesUnknownNames)
 {
     // Listing and refusing happen before anything is installed or built.
-    LauncherRun listing = run_launcher("");
-    LauncherRun unknown = run_launcher("nosuchprogram");
+    const std::string run = (top / "run").string();
+    CommandRun listing = run_command(run);
+    CommandRun help = run_command(run + " --help");
+    CommandRun unknown = run_command(run + " nosuchprogram");
     EXPECT_EQ(listing.status, 0);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.output.find("Usage: ./run [PROGRAM]"), std::string::npos) << help.output;
     EXPECT_EQ(unknown.status, 2);
-    EXPECT_NE(unknown.output.find("No program named 'nosuchprogram'"), std::string::npos);
-    for (const std::string& directory : listed_directories()) {
-        std::string name = fs::path(directory).filename().string();
-        std::regex line("\\n  " + name + " +[A-Z][^\\n]* \\([^\\n]*Escape\\)\\n");
-        EXPECT_TRUE(std::regex_search(listing.output, line)) << name << " in:\n" << listing.output;
-        EXPECT_TRUE(std::regex_search(unknown.output, line)) << name << " in:\n" << unknown.output;
-    }
+    EXPECT_NE(unknown.output.find("./run: no program named 'nosuchprogram'"), std::string::npos)
+        << unknown.output;
+    for (const ListedProgram& program : listed_programs())
+        for (const CommandRun* command : {&listing, &help, &unknown})
+            EXPECT_TRUE(lists_program(command->output, program)) << program.name << " in:\n"
+                                                                 << command->output;
 }
 
 }  // namespace
