@@ -52,13 +52,17 @@ void set_idle_callback(IdleFunc idle);
 
 // Calls handler for this button and action, then asks for a repaint. A move
 // is reported only while its button is held.
-void register_mouse_callback(MouseButton button, MouseAction action, MouseFunc handler);
+void set_mouse_callback(MouseButton button, MouseAction action, MouseFunc handler);
 
 // Runs the event loop with display as the display callback until the window
 // is closed; returns 0. Escape ends the process at once with status 0.
 int main_loop(DisplayFunc display);
 
 void swap_buffers();
+
+// Ends the program with status 1 after one line on stderr: the program's
+// name, a colon and what went wrong.
+[[noreturn]] void exit_with_error(const char* what);
 
 // Ready-made shapes, drawn in the current modelview space, centred at its
 // origin unless said otherwise.

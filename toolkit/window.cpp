@@ -290,7 +290,7 @@ void set_idle_callback(IdleFunc idle)
     state.idle = idle;
 }
 
-void register_mouse_callback(MouseButton button, MouseAction action, MouseFunc handler)
+void set_mouse_callback(MouseButton button, MouseAction action, MouseFunc handler)
 {
     state.mouse[int(button)][int(action)] = handler;
 }
@@ -329,6 +329,12 @@ int main_loop(DisplayFunc display)
 void swap_buffers()
 {
     glfwSwapBuffers(state.window);
+}
+
+void exit_with_error(const char* what)
+{
+    std::fprintf(stderr, "%s: %s\n", platform::program_name().c_str(), what);
+    std::exit(1);
 }
 
 }  // namespace toolkit

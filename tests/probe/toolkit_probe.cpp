@@ -188,23 +188,23 @@ int main(int argc, char** argv)
     toolkit::open_window(" Toolkit probe ");
     if (mode == "events") {
         toolkit::set_reshape_callback(reshape);
-        toolkit::register_mouse_callback(toolkit::MouseButton::left, toolkit::MouseAction::press,
+        toolkit::set_mouse_callback(toolkit::MouseButton::left, toolkit::MouseAction::press,
                                          start_idle);
-        toolkit::register_mouse_callback(toolkit::MouseButton::right, toolkit::MouseAction::press,
+        toolkit::set_mouse_callback(toolkit::MouseButton::right, toolkit::MouseAction::press,
                                          stop_idle);
-        toolkit::register_mouse_callback(toolkit::MouseButton::middle,
+        toolkit::set_mouse_callback(toolkit::MouseButton::middle,
                                          toolkit::MouseAction::release, log_mouse);
-        toolkit::register_mouse_callback(toolkit::MouseButton::left, toolkit::MouseAction::move,
+        toolkit::set_mouse_callback(toolkit::MouseButton::left, toolkit::MouseAction::move,
                                          log_mouse);
-        toolkit::register_mouse_callback(toolkit::MouseButton::right, toolkit::MouseAction::move,
+        toolkit::set_mouse_callback(toolkit::MouseButton::right, toolkit::MouseAction::move,
                                          log_mouse);
         return toolkit::main_loop(display_events);
     }
     if (mode == "reshape-draws") {
         toolkit::set_reshape_callback(reshape_drawing);
-        toolkit::register_mouse_callback(toolkit::MouseButton::middle,
+        toolkit::set_mouse_callback(toolkit::MouseButton::middle,
                                          toolkit::MouseAction::press, log_mouse_and_wait);
-        toolkit::register_mouse_callback(toolkit::MouseButton::middle,
+        toolkit::set_mouse_callback(toolkit::MouseButton::middle,
                                          toolkit::MouseAction::release, log_mouse);
         return toolkit::main_loop(display_red);
     }
