@@ -9,7 +9,6 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-
 // Indexed [u][v][x, y, z]: consecutive v are 3 floats apart, consecutive u 12.
 GLfloat control_points[4][4][3];
 GLUnurbsObj* nurbs_renderer;
