@@ -83,7 +83,7 @@ void set_idle_callback(IdleFunc wanted)
 }
 
 // A bare loop takes no input.
-void register_mouse_callback(MouseButton, MouseAction, MouseFunc)
+void set_mouse_callback(MouseButton, MouseAction, MouseFunc)
 {
 }
 
