@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framebuffer_hints.h"
+
 int main(int argc, char** argv)
 {
     if (argc != 6 && argc != 7) {
@@ -30,14 +32,7 @@ int main(int argc, char** argv)
 
     if (!glfwInit())
         return 1;
-    glfwWindowHint(GLFW_RED_BITS, 8);
-    glfwWindowHint(GLFW_GREEN_BITS, 8);
-    glfwWindowHint(GLFW_BLUE_BITS, 8);
-    glfwWindowHint(GLFW_ALPHA_BITS, 0);
-    glfwWindowHint(GLFW_DEPTH_BITS, depth_bits);
-    glfwWindowHint(GLFW_STENCIL_BITS, 0);
-    glfwWindowHint(GLFW_DOUBLEBUFFER, double_buffered);
-    glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
+    hint_toolkit_framebuffer(double_buffered, depth_bits);
     GLFWwindow* window = glfwCreateWindow(width, height, title, nullptr, nullptr);
     if (!window)
         return 1;

@@ -1,118 +1,113 @@
-// spincube's animation without the toolkit: the same window, the same GL
-// state set-up and the same calls per frame (clear, scale, three rotations,
-// the colour cube, flush, swap), in a plain GLFW loop that polls events and
-// steps once per turn, as the toolkit's loop does with an idle callback.
-// spincube's frame rate is compared with this.
+// The toolkit calls spincube makes, answered by a bare GLFW loop, so that
+// bench_bare_spin is spincube's own source (color/spincube/spincube.cpp:
+// its set-up, reshape, drawing and step) on this loop instead of the
+// toolkit's. The same framebuffer is asked for; the loop polls events and
+// calls the idle callback once per turn, as the toolkit's does, and does
+// nothing else: no input handling, no repaint bookkeeping, no stipple
+// refresh. spincube's frame rate is compared with this.
 //
-//   bench_bare_spin [TITLE [X Y]]
+// The window is titled as the program asks with " (bare loop)" added and
+// placed just right of where it asks, so that both can run in view at once.
+//
+//   bench_bare_spin
+#include <toolkit.h>
+
 #include <GL/gl.h>
 #include <GLFW/glfw3.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
-#include "color_cube.h"
+#include "framebuffer_hints.h"
 
+namespace toolkit {
 namespace {
 
+Buffering buffering = Buffering::single;
+int depth_bits = 0;
+int window_x = 0;
+int window_y = 0;
+int window_width = 300;
+int window_height = 300;
 GLFWwindow* window = nullptr;
-GLfloat spin_angle = 0.0f;
-GLfloat cube_scale = 0.1f;
+ReshapeFunc reshape = nullptr;
+IdleFunc idle = nullptr;
 
-void init_scene()
+[[noreturn]] void fail(const char* what)
 {
-    GLfloat light0_ambient[] = {0.3f, 0.2f, 0.5f, 1.0f};
-    GLfloat light0_diffuse[] = {1.0f, 1.0f, 1.0f, 1.0f};
-    GLfloat light0_position[] = {2.0f, 2.0f, 2.0f, 1.0f};
-    GLfloat light1_ambient[] = {0.3f, 0.3f, 0.2f, 1.0f};
-    GLfloat light1_diffuse[] = {1.0f, 1.0f, 1.0f, 1.0f};
-    GLfloat light1_position[] = {-2.0f, -2.0f, -2.0f, 1.0f};
-    glLightfv(GL_LIGHT0, GL_AMBIENT, light0_ambient);
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, light0_diffuse);
-    glLightfv(GL_LIGHT0, GL_POSITION, light0_position);
-    glLightfv(GL_LIGHT1, GL_AMBIENT, light1_ambient);
-    glLightfv(GL_LIGHT1, GL_DIFFUSE, light1_diffuse);
-    glLightfv(GL_LIGHT1, GL_POSITION, light1_position);
-    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
-    glEnable(GL_LIGHT1);
-    glDepthFunc(GL_LESS);
-    glEnable(GL_DEPTH_TEST);
-    glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
-    glEnable(GL_COLOR_MATERIAL);
-}
-
-void reshape_view(int width, int height)
-{
-    glViewport(0, 0, width, height);
-    if (width == 0 || height == 0)
-        return;
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    if (width > height) {
-        double aspect = double(width) / double(height);
-        glOrtho(-1.5 * aspect, 1.5 * aspect, -1.5, 1.5, -10.0, 10.0);
-    } else {
-        double aspect = double(height) / double(width);
-        glOrtho(-1.5, 1.5, -1.5 * aspect, 1.5 * aspect, -10.0, 10.0);
-    }
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-}
-
-void draw_scene()
-{
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    double grown = cube_scale + 0.005;
-    cube_scale = grown > 1.0 ? 0.1f : GLfloat(grown);
-    glPushMatrix();
-    glScalef(cube_scale, cube_scale, cube_scale);
-    glRotatef(spin_angle, 0.0f, 1.0f, 0.0f);
-    glRotatef(spin_angle, 0.0f, 0.0f, 1.0f);
-    glRotatef(spin_angle, 1.0f, 0.0f, 0.0f);
-    draw_cube();
-    glPopMatrix();
-    glFlush();
-    glfwSwapBuffers(window);
-}
-
-void spin_step()
-{
-    GLfloat turned = spin_angle + 1.0f;
-    spin_angle = turned > 360.0f ? turned - 360.0f : turned;
-    draw_scene();
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, what);
+    std::exit(1);
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
+void set_display_mode(Buffering wanted_buffering, int wanted_depth_bits)
 {
-    const char* title = argc > 1 ? argv[1] : "Double_Buffer_Animation";
+    buffering = wanted_buffering;
+    depth_bits = wanted_depth_bits;
+}
+
+void set_window_position_size(int x, int y, int width, int height)
+{
+    window_x = x;
+    window_y = y;
+    window_width = width;
+    window_height = height;
+}
+
+void open_window(const char* title)
+{
     if (!glfwInit())
-        return 1;
-    glfwWindowHint(GLFW_RED_BITS, 8);
-    glfwWindowHint(GLFW_GREEN_BITS, 8);
-    glfwWindowHint(GLFW_BLUE_BITS, 8);
-    glfwWindowHint(GLFW_ALPHA_BITS, 0);
-    glfwWindowHint(GLFW_DEPTH_BITS, 16);
-    glfwWindowHint(GLFW_STENCIL_BITS, 0);
-    glfwWindowHint(GLFW_DOUBLEBUFFER, GLFW_TRUE);
-    glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
-    window = glfwCreateWindow(500, 400, title, nullptr, nullptr);
+        fail("cannot open the display");
+    hint_toolkit_framebuffer(buffering == Buffering::double_buffered, depth_bits);
+    std::string own_title = std::string(title) + " (bare loop)";
+    window = glfwCreateWindow(window_width, window_height, own_title.c_str(), nullptr, nullptr);
     if (!window)
-        return 1;
-    if (argc > 3)
-        glfwSetWindowPos(window, std::atoi(argv[2]), std::atoi(argv[3]));
+        fail("cannot create an OpenGL window");
+    glfwSetWindowPos(window, window_x + window_width, window_y);
     glfwMakeContextCurrent(window);
-    glfwSwapInterval(1);
-    init_scene();
+    if (buffering == Buffering::double_buffered)
+        glfwSwapInterval(1);
+}
+
+void set_reshape_callback(ReshapeFunc wanted)
+{
+    reshape = wanted;
+}
+
+void set_idle_callback(IdleFunc wanted)
+{
+    idle = wanted;
+}
+
+// A bare loop takes no input.
+void set_mouse_callback(MouseButton, MouseAction, MouseFunc)
+{
+}
+
+int main_loop(DisplayFunc display)
+{
     int width = 0;
     int height = 0;
     glfwGetFramebufferSize(window, &width, &height);
-    reshape_view(width, height);
+    if (reshape)
+        reshape(width, height);
+    display();
     while (!glfwWindowShouldClose(window)) {
         glfwPollEvents();
-        spin_step();
+        if (idle)
+            idle();
+        else
+            glfwWaitEvents();
     }
     return 0;
 }
+
+void swap_buffers()
+{
+    glfwSwapBuffers(window);
+}
+
+}  // namespace toolkit

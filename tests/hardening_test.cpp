@@ -44,7 +44,11 @@ protected:
         auto program = start(server);
         Image first = program->settled_frame();
         program->resize(width, height);
-        return program->changed_frame(first);
+        program->next_frame(first);
+        Image resized = program->settled_frame();
+        EXPECT_EQ(resized.width(), width);
+        EXPECT_EQ(resized.height(), height);
+        return resized;
     }
 
     Server server;
@@ -52,8 +56,12 @@ protected:
 
 TEST_P(EveryProgram, ResizeStormEndsOnThePictureOfTheFinalSize)
 {
+    // spincube grows its cube at every paint, so only its size is known.
+    Image expected;
+    if (!animated(GetParam()))
+        expected = fresh_picture(431, 377);  // one window with this title at a time
     auto program = start(server);
-    Image first = program->settled_frame();
+    program->settled_frame();
     std::mt19937 random(7);
     std::uniform_int_distribution<int> width(1, 2000);
     std::uniform_int_distribution<int> height(1, 1500);
@@ -62,14 +70,14 @@ TEST_P(EveryProgram, ResizeStormEndsOnThePictureOfTheFinalSize)
     for (int i = 0; i < 197; ++i)
         program->resize(width(random), height(random));
     program->resize(431, 377);
-    Image last = program->changed_frame(first);
-    ASSERT_EQ(last.width(), 431);
-    ASSERT_EQ(last.height(), 377);
-    EXPECT_EQ(program->errors(), "");
-    program.reset();  // one window with this title at a time
-    if (!animated(GetParam())) {
-        EXPECT_EQ(last, fresh_picture(431, 377));
+    if (animated(GetParam())) {
+        program->wait_for_frame(
+            [](const Image& f) { return f.width() == 431 && f.height() == 377 && is_painted(f); },
+            "a whole 431 by 377 picture");
+    } else {
+        program->wait_for_frame(expected);
     }
+    EXPECT_EQ(program->errors(), "");
 }
 
 TEST_P(EveryProgram, MinimiseAndRestoreKeepThePictureAndMakeNoGlError)
@@ -81,11 +89,11 @@ TEST_P(EveryProgram, MinimiseAndRestoreKeepThePictureAndMakeNoGlError)
     program->set_iconic(true);
     Image minimised = program->changed_frame(before);  // drawn at 0 by 0
     program->set_iconic(false);
-    Image after = program->changed_frame(minimised);
+    if (animated(GetParam()))
+        program->changed_frame(minimised);
+    else
+        program->wait_for_frame(before);
     EXPECT_EQ(program->errors(), "");
-    if (!animated(GetParam())) {
-        EXPECT_EQ(after, before);
-    }
 }
 
 TEST_P(EveryProgram, UsesNoCpuAtRest)
@@ -110,17 +118,26 @@ TEST_P(EveryProgram, LosingTheDisplayEndsWithAClearMessage)
 TEST(ButtonStorm, OrbitlampAfterAThousandPressesShowsTheLightSixteenStepsOn)
 {
     Server server;
-    auto presses = [&](int count) {
+    Image sixteen_steps;
+    {
+        // Each press moves the light on, so each is seen before the next.
         Program program(server, BUILD_DIR "/orbitlamp");
         program.find_window(listed_program("orbitlamp").title);
         program.move_to(250, 250);
-        for (int i = 0; i < count; ++i)
+        sixteen_steps = program.settled_frame();
+        for (int i = 0; i < 16; ++i) {
             program.click(Button::left);
-        Image last = program.settled_frame();
-        EXPECT_EQ(program.errors(), "");
-        return last;
-    };
-    EXPECT_EQ(presses(1000), presses(16));  // 1000 = 41 turns of 24, and 16
+            sixteen_steps = program.next_frame(sixteen_steps);
+        }
+        sixteen_steps = program.settled_frame();
+    }
+    Program program(server, BUILD_DIR "/orbitlamp");
+    program.find_window("Moving Light");
+    program.move_to(250, 250);
+    for (int i = 0; i < 1000; ++i)  // 41 turns of 24 steps, and 16
+        program.click(Button::left);
+    program.wait_for_frame(sixteen_steps);
+    EXPECT_EQ(program.errors(), "");
 }
 
 TEST(ButtonStorm, SpincubeStopsAfterAThousandPressesEndingWithTheRight)

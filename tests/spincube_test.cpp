@@ -15,12 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
-#include <thread>
 #include <vector>
 
 using namespace harness;
@@ -229,42 +227,24 @@ protected:
         program->move_to(20, 20);  // presses go to the window under the pointer
     }
 
-    // The first picture different from before, within a second; empty if
-    // none came. Buffer swaps replace the picture whole, so any picture
-    // grabbed is one frame.
-    Image next_frame(const Image& before)
-    {
-        auto end = Clock::now() + milliseconds(1000);
-        Image next = program->grab();
-        while (next == before) {
-            if (Clock::now() >= end)
-                return {};
-            std::this_thread::sleep_for(milliseconds(1));
-            next = program->grab();
-        }
-        return next;
-    }
-
-    // Whether the picture changes count times in a row, each within a
-    // second; the last picture seen is left in last.
-    bool keeps_changing(int count, Image* last = nullptr)
+    // Watches the picture change count times in a row, and leaves the last
+    // picture seen in last; a picture that stops changing fails the test.
+    // Buffer swaps replace the picture whole, so any picture grabbed is one
+    // frame.
+    void watch_it_change(int count, Image* last = nullptr)
     {
         Image frame = program->grab();
-        for (int i = 0; i < count; ++i) {
-            frame = next_frame(frame);
-            if (frame.empty())
-                return false;
-        }
+        for (int i = 0; i < count; ++i)
+            frame = program->next_frame(frame);
         if (last)
             *last = frame;
-        return true;
     }
 
     // A right press once it spins, and the frame the cube then rests on;
     // the last frame seen spinning is left in spinning.
     Image stop(Image* spinning = nullptr)
     {
-        EXPECT_TRUE(keeps_changing(5, spinning));
+        watch_it_change(5, spinning);
         program->click(Button::right);
         return program->settled_frame();
     }
@@ -276,8 +256,7 @@ protected:
         Image frame = program->grab();
         for (int i = 0; i < times; ++i) {
             program->click(Button::right);
-            frame = next_frame(frame);
-            EXPECT_FALSE(frame.empty()) << "press " << i + 1 << " drew nothing";
+            frame = program->next_frame(frame);
         }
         return program->settled_frame();
     }
@@ -308,18 +287,14 @@ protected:
         search.first_angle = first;
         search.last_angle = last;
         search.least_growth = least_growth;
-        auto end = Clock::now() + milliseconds(10000);
+        auto end = Clock::now() + hang_deadline;
         Image frame = program->grab();
         for (;;) {
             if (Clock::now() >= end) {
                 ADD_FAILURE() << "no frame fits the cube so turned and grown";
                 return {};
             }
-            frame = next_frame(frame);
-            if (frame.empty()) {
-                ADD_FAILURE() << "the cube stopped spinning";
-                return {};
-            }
+            frame = program->next_frame(frame);
             Fit fit = best_fit(frame, search);
             if (fit.found) {
                 pose = fit.pose;
@@ -335,9 +310,8 @@ protected:
 TEST_F(Spincube, SpinsOnItsOwnOneDegreeAndOneGrowthStepAFrame)
 {
     Image first;
-    ASSERT_TRUE(keeps_changing(20, &first));
-    Image second = next_frame(first);  // a few frames later, well within a period
-    ASSERT_FALSE(second.empty());
+    watch_it_change(20, &first);
+    Image second = program->next_frame(first);  // a few frames later, well within a period
     Steps steps = steps_between(pose_of(first), pose_of(second));
     EXPECT_GE(steps.turns, 1);
     EXPECT_EQ(steps.turns, steps.growth);
@@ -415,8 +389,8 @@ TEST_F(Spincube, LeftPressStartsItAgainFromWhereItStopped)
     Image stopped = stop();
     program->click(Button::left);
     Image spinning;
-    ASSERT_TRUE(keeps_changing(2, &spinning));
-    EXPECT_TRUE(keeps_changing(20));
+    watch_it_change(2, &spinning);
+    watch_it_change(20);
     Steps steps = steps_between(pose_of(stopped), pose_of(spinning));
     EXPECT_GE(steps.turns, 1);
     EXPECT_EQ(steps.growth, steps.turns + 1) << steps;
@@ -473,7 +447,7 @@ TEST_F(Spincube, EscapeAndCloseBoxEndWithStatusZeroSpinningOrStopped)
         if (c.stopped)
             stop();
         else
-            ASSERT_TRUE(keeps_changing(3));
+            watch_it_change(3);
         ((*program).*c.act)();
         EXPECT_EQ(program->wait_exit(), 0);
         EXPECT_EQ(program->errors(), "");

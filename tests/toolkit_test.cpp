@@ -240,6 +240,51 @@ TEST_F(ToolkitLoop, UsesNoCpuAtRest)
     EXPECT_LT((probe->cpu_seconds() - before) / 3.0, 0.01);
 }
 
+// The whole window in one colour, at this size.
+bool filled(const Image& frame, int width, int height, Rgb colour)
+{
+    if (frame.width() != width || frame.height() != height)
+        return false;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (frame.at(x, y) != colour)
+                return false;
+    return true;
+}
+
+// Mesa's software path sizes the framebuffer from the window at the first
+// GL call after a frame is presented. Here the probe's reshape draws, and
+// while it runs the window is resized again; a mouse release queued behind
+// the first resize then makes the toolkit talk to the server, which brings
+// in the second resize within the same batch of events. Reshaping during
+// that batch left its paint drawing into a framebuffer of the first size:
+// a cropped picture that stayed until the next event. The probe's
+// callbacks wait for the test's word, so every run takes this course.
+TEST(ToolkitResize, AReshapeThatDrawsAmidResizesStillEndsOnTheWholePicture)
+{
+    Server server;
+    Program probe(server, PROGRAM_PATH, {"reshape-draws"});
+    probe.find_window(title);
+    ASSERT_TRUE(probe.wait_for_output("reshape 320 240\n"));
+    probe.send_input("go\n");
+    const Rgb red = {255, 0, 0};
+    probe.wait_for_frame([&](const Image& f) { return filled(f, 320, 240, red); }, "red 320 by 240");
+
+    probe.move_to(10, 10);
+    probe.press(Button::middle);
+    ASSERT_TRUE(probe.wait_for_output("press middle 10 10\n"));
+    probe.resize(200, 150);  // both queued while the press's handler runs
+    probe.release(Button::middle);
+    probe.send_input("go\n");
+    ASSERT_TRUE(probe.wait_for_output("reshape 200 150\n")) << probe.output();
+    probe.resize(300, 250);  // while that reshape runs
+    probe.send_input("go\n");
+    ASSERT_TRUE(probe.wait_for_output("reshape 300 250\n")) << probe.output();
+    probe.send_input("go\n");
+    probe.wait_for_frame([&](const Image& f) { return filled(f, 300, 250, red); }, "red 300 by 250");
+    EXPECT_EQ(probe.errors(), "");
+}
+
 TEST(ToolkitErrors, NoDisplayGivesOneClearLineAndStatusOne)
 {
     struct Case {

@@ -43,7 +43,13 @@ struct MouseEvent {
 
 using MouseFunc = void (*)(const MouseEvent& event);
 
-// Replaces the reshape callback; sizes are framebuffer pixels.
+// Replaces the reshape callback; sizes are framebuffer pixels. The loop
+// calls it once before it handles any event, and afterwards just before
+// the paint that follows a change of the client size: once, with the
+// latest size, however many resizes came since the last paint (a size
+// replaced before it could be painted is never reported). A minimised
+// window's size is 0 by 0. Since the callback runs where the paint does,
+// after the window system's events are handled, it may draw too.
 void set_reshape_callback(ReshapeFunc reshape);
 
 // Sets the idle callback, or stops idle calls with nullptr. Takes effect at
@@ -51,14 +57,23 @@ void set_reshape_callback(ReshapeFunc reshape);
 void set_idle_callback(IdleFunc idle);
 
 // Calls handler for this button and action, then asks for a repaint. A move
-// is reported only while its button is held.
-void register_mouse_callback(MouseButton button, MouseAction action, MouseFunc handler);
+// is reported only while its button is held, once for each held button.
+void set_mouse_callback(MouseButton button, MouseAction action, MouseFunc handler);
 
 // Runs the event loop with display as the display callback until the window
-// is closed; returns 0. Escape ends the process at once with status 0.
+// is closed; returns 0. Escape ends the process at once with status 0. The
+// repaints asked for while a batch of events is handled make one paint
+// after it; the idle callback runs only when nothing is pending, and
+// without one the loop sleeps until an event comes. Where the window
+// system shows no front buffer (Wayland), a single-buffered program's
+// window is double-buffered and the toolkit presents each paint.
 int main_loop(DisplayFunc display);
 
 void swap_buffers();
+
+// Ends the program with status 1 after one line on stderr: the program's
+// name, a colon and what went wrong.
+[[noreturn]] void exit_with_error(const char* what);
 
 // Ready-made shapes, drawn in the current modelview space, centred at its
 // origin unless said otherwise.

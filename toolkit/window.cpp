@@ -1,16 +1,17 @@
 // The window, its OpenGL context and the event loop, on GLFW.
 //
-// GLFW delivers events through callbacks while it polls or waits; each one
-// is handled on the spot (reshape, mouse handlers) and only records that a
-// repaint is wanted. The loop then paints once for all requests made since
-// the last paint, and calls the idle callback only when nothing is pending.
+// GLFW delivers events through callbacks while it polls or waits. Each is
+// handled on the spot (mouse handlers) or recorded (sizes, repaints); the
+// loop then reshapes and paints once for everything since the last paint,
+// and calls the idle callback only when nothing is pending. What differs
+// between window systems is behind platform.h.
 #include "toolkit.h"
+
+#include "platform.h"
 
 #include <GL/gl.h>
 #include <GLFW/glfw3.h>
-#include <X11/Xlib.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -33,6 +34,16 @@ struct State {
     double cursor_y = 0;
     bool repaint_pending = false;
     bool iconified = false;
+    // The client size the window system reported last, the one the reshape
+    // callback last had, and whether this batch of events has resized.
+    int width_now = 0;
+    int height_now = 0;
+    int reshaped_width = -1;
+    int reshaped_height = -1;
+    bool resized_in_batch = false;
+    // A single-buffered program on a platform without a front buffer: the
+    // toolkit presents each of its frames.
+    bool presents_frames = false;
     std::string last_error;
 };
 
@@ -40,16 +51,9 @@ State state;
 
 void fail(const char* what)
 {
-    std::fprintf(stderr, "%s: %s%s%s\n", program_invocation_short_name, what,
+    std::fprintf(stderr, "%s: %s%s%s\n", platform::program_name().c_str(), what,
                  state.last_error.empty() ? "" : ": ", state.last_error.c_str());
     std::exit(1);
-}
-
-// Xlib calls this when the X server goes away; it must not return.
-int on_display_lost(Display*)
-{
-    std::fprintf(stderr, "%s: lost the connection to the display\n", program_invocation_short_name);
-    std::_Exit(1);
 }
 
 void record_error(int, const char* description)
@@ -76,50 +80,47 @@ void request_repaint()
     state.repaint_pending = true;
 }
 
-// Mesa's gallium drivers keep window framebuffers top-down and flip the
-// polygon stipple to match, with the window height of the moment the
-// pattern last changed; a program that reloads the same pattern after a
-// resize would then see its stipple anchored to the top of the window
-// instead of the bottom. Changing the pattern for one draw that is clipped
-// away makes the next draw flip it again with the current height.
-void refresh_stipple_origin()
+// A resize only records the size and asks for a repaint; the reshape
+// callback runs just before that paint, once, with the latest size. GL
+// drivers may size the framebuffer from the window at the first GL call
+// after a frame is presented (Mesa's software path does), so a reshape that
+// drew in the middle of a batch of resizes could leave the paint drawing
+// into a framebuffer of an earlier size, cropped, until the next event.
+void note_size(int width, int height)
 {
-    GLubyte pattern[128];
-    GLubyte inverse[128];
-    glGetPolygonStipple(pattern);
-    for (int i = 0; i < 128; ++i)
-        inverse[i] = GLubyte(~pattern[i]);
-    GLint matrix_mode = GL_MODELVIEW;
-    glGetIntegerv(GL_MATRIX_MODE, &matrix_mode);
-    glPolygonStipple(inverse);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glBegin(GL_POINTS);
-    glVertex3f(2, 2, 2);  // outside the view volume
-    glEnd();
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GLenum(matrix_mode));
-    glPolygonStipple(pattern);
+    if (!state.resized_in_batch) {
+        state.resized_in_batch = true;
+        platform::take_in_events_sent_with_resize();
+    }
+    state.width_now = width;
+    state.height_now = height;
+    request_repaint();
 }
 
-void reshape_to(int width, int height)
+void reshape_if_resized()
 {
-    refresh_stipple_origin();
-    state.reshape(width, height);
-    request_repaint();
+    if (state.width_now == state.reshaped_width && state.height_now == state.reshaped_height)
+        return;
+    state.reshaped_width = state.width_now;
+    state.reshaped_height = state.height_now;
+    mesa::refresh_stipple_origin();
+    state.reshape(state.width_now, state.height_now);
+}
+
+void paint(DisplayFunc display)
+{
+    state.repaint_pending = false;
+    reshape_if_resized();
+    display();
+    if (state.presents_frames)
+        glfwSwapBuffers(state.window);
 }
 
 void on_framebuffer_size(GLFWwindow*, int width, int height)
 {
     // A minimised window keeps reporting 0 by 0 until it is restored.
     if (!state.iconified)
-        reshape_to(width, height);
+        note_size(width, height);
 }
 
 void on_iconify(GLFWwindow* window, int iconified)
@@ -129,7 +130,7 @@ void on_iconify(GLFWwindow* window, int iconified)
     int height = 0;
     if (!iconified)
         glfwGetFramebufferSize(window, &width, &height);
-    reshape_to(width, height);
+    note_size(width, height);
 }
 
 void on_refresh(GLFWwindow*)
@@ -223,7 +224,8 @@ void request_framebuffer()
     glfwWindowHint(GLFW_ALPHA_BITS, 0);
     glfwWindowHint(GLFW_DEPTH_BITS, state.depth_bits);
     glfwWindowHint(GLFW_STENCIL_BITS, 0);
-    glfwWindowHint(GLFW_DOUBLEBUFFER, state.buffering == Buffering::double_buffered);
+    glfwWindowHint(GLFW_DOUBLEBUFFER,
+                   state.buffering == Buffering::double_buffered || state.presents_frames);
     glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
 }
@@ -259,14 +261,16 @@ void open_window(const char* title)
     glfwSetErrorCallback(record_error);
     if (!glfwInit())
         fail("cannot open the display");
-    XSetIOErrorHandler(on_display_lost);
+    platform::watch_for_lost_display();
+    state.presents_frames = state.buffering == Buffering::single && !platform::has_front_buffer();
     request_framebuffer();
     state.window = glfwCreateWindow(state.width, state.height, title, nullptr, nullptr);
     if (!state.window)
         fail("cannot create an OpenGL window");
     glfwMakeContextCurrent(state.window);
-    if (state.buffering == Buffering::double_buffered)
-        glfwSwapInterval(1);
+    // A program's own swaps wait for the display's refresh; the toolkit's
+    // presenting of a single-buffered program's frames does not.
+    glfwSwapInterval(state.presents_frames ? 0 : 1);
     place_window(state.window);
     install_event_callbacks(state.window);
     state.reshape = default_reshape;
@@ -286,31 +290,34 @@ void set_idle_callback(IdleFunc idle)
     state.idle = idle;
 }
 
-void register_mouse_callback(MouseButton button, MouseAction action, MouseFunc handler)
+void set_mouse_callback(MouseButton button, MouseAction action, MouseFunc handler)
 {
     state.mouse[int(button)][int(action)] = handler;
 }
 
 int main_loop(DisplayFunc display)
 {
-    int width = 0;
-    int height = 0;
-    glfwGetFramebufferSize(state.window, &width, &height);
-    reshape_to(width, height);
+    glfwGetFramebufferSize(state.window, &state.width_now, &state.height_now);
+    reshape_if_resized();
+    request_repaint();
     while (!glfwWindowShouldClose(state.window)) {
         // Block only when there is nothing to paint and nothing to do idle.
+        state.resized_in_batch = false;
         if (state.repaint_pending || state.idle)
             glfwPollEvents();
         else
             glfwWaitEvents();
         if (glfwWindowShouldClose(state.window))
             break;
-        if (state.repaint_pending) {
-            state.repaint_pending = false;
-            display();
-        } else if (state.idle) {
+        if (state.repaint_pending)
+            paint(display);
+        else if (state.idle)
             state.idle();
-        }
+    }
+    if (platform::display_connection_lost()) {
+        std::fprintf(stderr, "%s: lost the connection to the display\n",
+                     platform::program_name().c_str());
+        std::exit(1);
     }
     // GLFW stays initialised: the program ends right after, and terminating
     // would unload the GL driver with memory it never frees, which leak
@@ -322,6 +329,12 @@ int main_loop(DisplayFunc display)
 void swap_buffers()
 {
     glfwSwapBuffers(state.window);
+}
+
+void exit_with_error(const char* what)
+{
+    std::fprintf(stderr, "%s: %s\n", platform::program_name().c_str(), what);
+    std::exit(1);
 }
 
 }  // namespace toolkit

@@ -108,9 +108,9 @@ int main()
     init_scene();
     toolkit::set_reshape_callback(reshape_view);
     toolkit::set_idle_callback(spin_step);
-    toolkit::register_mouse_callback(toolkit::MouseButton::left, toolkit::MouseAction::press,
+    toolkit::set_mouse_callback(toolkit::MouseButton::left, toolkit::MouseAction::press,
                                      start_spin);
-    toolkit::register_mouse_callback(toolkit::MouseButton::right, toolkit::MouseAction::press,
+    toolkit::set_mouse_callback(toolkit::MouseButton::right, toolkit::MouseAction::press,
                                      stop_spin);
     return toolkit::main_loop(draw_scene);
 }

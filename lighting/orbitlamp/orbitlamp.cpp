@@ -72,7 +72,7 @@ int main()
     toolkit::set_window_position_size(0, 0, 500, 500);
     toolkit::open_window("Moving Light");
     init_scene();
-    toolkit::register_mouse_callback(toolkit::MouseButton::left, toolkit::MouseAction::press,
+    toolkit::set_mouse_callback(toolkit::MouseButton::left, toolkit::MouseAction::press,
                                      move_light);
     toolkit::set_reshape_callback(reshape_view);
     return toolkit::main_loop(draw_scene);

@@ -9,9 +9,6 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include <cstdio>
-#include <cstdlib>
-
 // Indexed [u][v][x, y, z]: consecutive v are 3 floats apart, consecutive u 12.
 GLfloat control_points[4][4][3];
 GLUnurbsObj* nurbs_renderer;
@@ -51,10 +48,8 @@ void init_scene()
     make_control_points();
     nurbs_renderer = gluNewNurbsRenderer();
     // Without a renderer every draw_scene would hand GLU a null handle.
-    if (nurbs_renderer == nullptr) {
-        std::fprintf(stderr, "patchhill: cannot create the NURBS renderer\n");
-        std::exit(1);
-    }
+    if (nurbs_renderer == nullptr)
+        toolkit::exit_with_error("cannot create the NURBS renderer");
     gluNurbsProperty(nurbs_renderer, GLU_SAMPLING_TOLERANCE, 25.0f);
     gluNurbsProperty(nurbs_renderer, GLU_DISPLAY_MODE, GLU_FILL);
 }

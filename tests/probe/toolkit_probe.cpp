@@ -3,6 +3,9 @@
 // the toolkit's shapes for a test to look at.
 //
 //   toolkit_probe events [double] [DEPTH]   log callbacks
+//   toolkit_probe reshape-draws             a reshape that draws; it and the
+//                                           middle press wait for a line on
+//                                           stdin; paints red
 //   toolkit_probe cone-base | cone-apex     the cone seen along its axis
 //   toolkit_probe teapot | teapot-unculled  the lit teapot
 #include <toolkit.h>
@@ -92,6 +95,39 @@ void display_events()
         toolkit::swap_buffers();
 }
 
+// Holds the loop until the test says go on, so that it can act on the
+// window while a callback runs.
+void wait_for_go()
+{
+    char line[16];
+    if (!std::fgets(line, sizeof line, stdin))
+        std::exit(3);
+}
+
+// A reshape that draws, as a program's may.
+void reshape_drawing(int width, int height)
+{
+    glViewport(0, 0, width, height);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    std::printf("reshape %d %d\n", width, height);
+    wait_for_go();
+}
+
+void log_mouse_and_wait(const toolkit::MouseEvent& event)
+{
+    log_mouse(event);
+    wait_for_go();
+}
+
+void display_red()
+{
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFlush();
+    std::printf("display\n");
+}
+
 void view_box(int width, int height)
 {
     glViewport(0, 0, width, height);
@@ -152,17 +188,25 @@ int main(int argc, char** argv)
     toolkit::open_window(" Toolkit probe ");
     if (mode == "events") {
         toolkit::set_reshape_callback(reshape);
-        toolkit::register_mouse_callback(toolkit::MouseButton::left, toolkit::MouseAction::press,
+        toolkit::set_mouse_callback(toolkit::MouseButton::left, toolkit::MouseAction::press,
                                          start_idle);
-        toolkit::register_mouse_callback(toolkit::MouseButton::right, toolkit::MouseAction::press,
+        toolkit::set_mouse_callback(toolkit::MouseButton::right, toolkit::MouseAction::press,
                                          stop_idle);
-        toolkit::register_mouse_callback(toolkit::MouseButton::middle,
+        toolkit::set_mouse_callback(toolkit::MouseButton::middle,
                                          toolkit::MouseAction::release, log_mouse);
-        toolkit::register_mouse_callback(toolkit::MouseButton::left, toolkit::MouseAction::move,
+        toolkit::set_mouse_callback(toolkit::MouseButton::left, toolkit::MouseAction::move,
                                          log_mouse);
-        toolkit::register_mouse_callback(toolkit::MouseButton::right, toolkit::MouseAction::move,
+        toolkit::set_mouse_callback(toolkit::MouseButton::right, toolkit::MouseAction::move,
                                          log_mouse);
         return toolkit::main_loop(display_events);
+    }
+    if (mode == "reshape-draws") {
+        toolkit::set_reshape_callback(reshape_drawing);
+        toolkit::set_mouse_callback(toolkit::MouseButton::middle,
+                                         toolkit::MouseAction::press, log_mouse_and_wait);
+        toolkit::set_mouse_callback(toolkit::MouseButton::middle,
+                                         toolkit::MouseAction::release, log_mouse);
+        return toolkit::main_loop(display_red);
     }
     toolkit::set_reshape_callback(view_box);
     return toolkit::main_loop(mode.rfind("cone", 0) == 0 ? display_cone : display_teapot);

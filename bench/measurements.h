@@ -1,0 +1,83 @@
+// The measurements bench_driver makes, one file each; each gives its
+// sections of the document (bench/performance.md.in names them).
+#pragma once
+
+#include "measured_programs.h"
+#include "report.h"
+#include "shim_run.h"
+
+#include <harness.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace bench {
+
+// describe_machine.cpp: the machine, the packages and the GL the figures
+// were made with.
+Section describe_machine(const std::vector<MeasuredProgram>& programs);
+
+// measure_startup.cpp: 1. start-up to the first frame, runs rounds of every
+// ready program against bare GLFW and freeglut programs opening the same
+// window; the figures, where the time goes, and the two libraries' own
+// start-up interval by interval.
+struct StartupSections {
+    Section figures;
+    Section breakdown;
+    Section phases;
+};
+StartupSections measure_startup(const Shim& shim, const std::vector<MeasuredProgram>& programs,
+                                int runs);
+
+// measure_glx_steps.cpp: one level down, the Xlib and GLX steps of opening
+// a window timed one by one.
+Section measure_glx_steps(harness::Server& server);
+
+// measure_frame_rate.cpp: 2. spincube's frame rate against the bare loop.
+Section measure_frame_rate(const Shim& shim, const MeasuredProgram* spincube);
+
+// measure_rest_cpu.cpp: 3. CPU at rest. The programs other than spincube
+// are started and awaited until settled on construction; watch() then
+// measures what they use while they sit still.
+class RestingPrograms {
+public:
+    RestingPrograms(harness::Server& server, const std::vector<MeasuredProgram>& programs,
+                    const MeasuredProgram* spincube);
+    ~RestingPrograms();
+    Section watch();
+
+private:
+    struct Resting;
+    const std::vector<MeasuredProgram>& programs_;
+    const MeasuredProgram* spincube_;
+    std::vector<Resting> resting_;
+};
+
+// measure_spin_memory.cpp: 4. spincube's memory while it spins. On
+// construction spincube and the bare loop are started beside each other and
+// their resident memory is sampled in the background from then on;
+// finish() waits for the last sample.
+class SpinningPrograms {
+public:
+    SpinningPrograms(harness::Server& server, const MeasuredProgram* spincube);
+    ~SpinningPrograms();
+    Section finish();
+
+private:
+    void sample(int spincube_pid, int bare_pid);
+
+    std::string not_measured_;
+    std::unique_ptr<harness::Program> spincube_;
+    std::unique_ptr<harness::Program> bare_loop_;
+    harness::Clock::time_point start_;
+    double cpu_start_ = 0;
+    bool spinning_ = false;
+    std::vector<long> rss_kib_[2];  // spincube's, the bare loop's
+    std::atomic<bool> sampling_failed_{false};
+    std::thread sampler_;
+};
+
+}  // namespace bench

@@ -1,0 +1,42 @@
+// What differs between window systems and GL drivers, behind one small
+// interface, so that window.cpp reads as the event loop. Each window
+// system has its file: x11.cpp, wayland.cpp (chosen at run time on Linux,
+// where the same binary runs with either build of GLFW, by linux.cpp) and
+// windows.cpp.
+#pragma once
+
+#include <string>
+
+namespace toolkit::platform {
+
+// The program's own name, for its messages ("swatches").
+std::string program_name();
+
+// Called once GLFW is initialised, before any window exists: arranges for a
+// lost connection to the display to end the program with a clear message
+// where the window system reports it on its own (X11).
+void watch_for_lost_display();
+
+// Called when the loop sees the window asked to close: true if that came
+// from a lost connection rather than from the user (Wayland).
+bool display_connection_lost();
+
+// Whether a single-buffered window shows what is drawn into its front
+// buffer. Where it does not (Wayland), the toolkit asks for a
+// double-buffered window and presents each finished frame itself.
+bool has_front_buffer();
+
+// Called at the first resize of a batch of events: brings in what the
+// window system sent along with it (the X server's expose event), so that
+// the batch, and the one paint after it, take in the whole resize.
+void take_in_events_sent_with_resize();
+
+}  // namespace toolkit::platform
+
+namespace toolkit::mesa {
+
+// Called before each reshape: keeps the polygon stipple anchored to the
+// window's bottom on Mesa's gallium drivers (see mesa_stipple.cpp).
+void refresh_stipple_origin();
+
+}  // namespace toolkit::mesa
