@@ -132,7 +132,7 @@ TEST(ButtonStorm, OrbitlampAfterAThousandPressesShowsTheLightSixteenStepsOn)
         sixteen_steps = program.settled_frame();
     }
     Program program(server, BUILD_DIR "/orbitlamp");
-    program.find_window("Moving Light");
+    program.find_window(listed_program("orbitlamp").title);
     program.move_to(250, 250);
     for (int i = 0; i < 1000; ++i)  // 41 turns of 24 steps, and 16
         program.click(Button::left);
