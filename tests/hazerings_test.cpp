@@ -1,6 +1,7 @@
 // hazerings: three lit tori at depths 2, 7 and 10 in an orthographic view
 // (near plane 0, far plane 10), seen through linear fog of colour 0.6 grey
 // from 3 to 15 units, against a 0.3 grey background.
+#include <comparison.h>
 #include <harness.h>
 #include <shading.h>
 
@@ -98,8 +99,7 @@ std::array<GreenSpan, 3> expect_scene(const Image& frame, const OrthoView& view)
         return nearest;
     };
     const int background = channel(0.3);
-    int checked = 0;
-    int failures = 0;
+    Comparison result;
     for (int y = 1; y < view.height - 1; y += 3) {
         for (int x = 1; x < view.width - 1; x += 3) {
             SceneSample one = sample(x, y, 0);
@@ -110,34 +110,32 @@ std::array<GreenSpan, 3> expect_scene(const Image& frame, const OrthoView& view)
             if (one.hit != other.hit || by_outline(sample, x, y, inside, one.distance, 0.1))
                 continue;
             Rgb seen = frame.at(x, y);
-            bool ok = true;
-            std::string expected;
+            ++result.checked;
             if (!inside) {
-                ok = std::abs(seen.r - background) <= 1 && std::abs(seen.g - background) <= 1 &&
-                     std::abs(seen.b - background) <= 1;
-                expected = "the background";
-            } else {
-                ++checked;
-                double d = one.distance;
-                int green = channel(fogged(0.6 * 0.2, d));
-                Span red = span_between(fogged(one.colour.r, d), fogged(other.colour.r, d));
-                Span blue = span_between(fogged(one.colour.b, d), fogged(other.colour.b, d));
-                ok = std::abs(seen.g - green) <= 1 && red.holds(seen.r) && blue.holds(seen.b);
-                expected = "green " + std::to_string(green) + ", red " + describe(red) + ", blue " +
-                           describe(blue) + " (torus " + std::to_string(one.torus + 1) + ", depth " +
-                           std::to_string(d) + ")";
-                GreenSpan& span = spans[size_t(one.torus)];
-                ++span.pixels;
-                span.low = std::min(span.low, seen.g);
-                span.high = std::max(span.high, seen.g);
+                if (std::abs(seen.r - background) > 1 || std::abs(seen.g - background) > 1 ||
+                    std::abs(seen.b - background) > 1)
+                    result.add_wrong(x, y, seen, [] { return "the background"; });
+                continue;
             }
-            if (!ok && ++failures <= 5)
-                ADD_FAILURE() << "pixel " << x << ", " << y << " is " << describe(seen)
-                              << ", expected " << expected;
+            ++result.on_shape;
+            double d = one.distance;
+            int green = channel(fogged(0.6 * 0.2, d));
+            Span red = span_between(fogged(one.colour.r, d), fogged(other.colour.r, d));
+            Span blue = span_between(fogged(one.colour.b, d), fogged(other.colour.b, d));
+            if (std::abs(seen.g - green) > 1 || !red.holds(seen.r) || !blue.holds(seen.b))
+                result.add_wrong(x, y, seen, [&] {
+                    return "green " + std::to_string(green) + ", red " + describe(red) + ", blue " +
+                           describe(blue) + " (torus " + std::to_string(one.torus + 1) +
+                           ", depth " + std::to_string(d) + ")";
+                });
+            GreenSpan& span = spans[size_t(one.torus)];
+            ++span.pixels;
+            span.low = std::min(span.low, seen.g);
+            span.high = std::max(span.high, seen.g);
         }
     }
-    EXPECT_EQ(failures, 0);
-    EXPECT_GT(checked, 1000);
+    EXPECT_EQ(result.wrong, 0) << result.first_wrong;
+    EXPECT_GT(result.on_shape, 1000);
     return spans;
 }
 

@@ -6,6 +6,7 @@
 // the colours interpolated across each face) and compare it with the
 // window, pixel by pixel.
 #include <color_cube_model.h>
+#include <comparison.h>
 #include <harness.h>
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // maskfill: a rectangle and a triangle filled through one diamond stipple,
 // in window pixels from the bottom-left corner.
+#include <comparison.h>
 #include <harness.h>
 
 #include <gtest/gtest.h>
@@ -77,8 +78,7 @@ TEST_F(Maskfill, EveryPixelFollowsTheStippleAndTheShapesAtEveryWindowSize)
         }
         ASSERT_EQ(frame.width(), size.width);
         ASSERT_EQ(frame.height(), size.height);
-        int wrong = 0;
-        int filled = 0;
+        Comparison result;
         for (int y = 0; y < size.height; ++y) {
             for (int x = 0; x < size.width; ++x) {
                 Rgb pixel = frame.at(x, y);
@@ -92,15 +92,14 @@ TEST_F(Maskfill, EveryPixelFollowsTheStippleAndTheShapesAtEveryWindowSize)
                     expected = pale_yellow;
                 else if (stipple_passes(x, y) && depth >= 0.5)
                     expected = pale_yellow;
-                filled += pixel != black;
-                if (pixel != expected && ++wrong <= 5)
-                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is (" << pixel.r << ", "
-                                  << pixel.g << ", " << pixel.b << "), expected (" << expected.r
-                                  << ", " << expected.g << ", " << expected.b << ")";
+                ++result.checked;
+                result.on_shape += expected != black;
+                if (pixel != expected)
+                    result.add_wrong(x, y, pixel, [&] { return describe(expected); });
             }
         }
-        EXPECT_EQ(wrong, 0);
-        EXPECT_GT(filled, 0);
+        EXPECT_EQ(result.wrong, 0) << result.first_wrong;
+        EXPECT_GT(result.on_shape, 0);
     }
 }
 

@@ -2,6 +2,7 @@
 // perspective view, lit by a positional light that each left-button press
 // turns 15 degrees further about (-1, 1, 1), around the torus centre; an
 // unlit yellow wire sphere of radius 0.1 marks the light.
+#include <comparison.h>
 #include <harness.h>
 #include <shading.h>
 
@@ -124,8 +125,8 @@ void expect_torus(const Image& frame, const View& view, Vec light)
     // The depth jump of 0.1 finds where the torus's near side passes in
     // front of a farther part.
     Comparison result = compare(frame, within_border, sample, black, 0.1, by_marker);
-    EXPECT_EQ(result.misses, 0) << result.first_misses;
-    EXPECT_GT(result.inside, 3000);
+    EXPECT_EQ(result.wrong, 0) << result.first_wrong;
+    EXPECT_GT(result.on_shape, 3000);
 }
 
 class OrbitLamp : public ::testing::Test {

@@ -2,6 +2,7 @@
 // points, tilted and halved in a 45-degree perspective view 5 units in
 // front of the eye, lit by OpenGL's default light 0 with a gold material
 // and a yellow highlight.
+#include <comparison.h>
 #include <harness.h>
 #include <shading.h>
 
@@ -16,7 +17,6 @@
 
 using namespace harness;
 using shading::Colour;
-using shading::describe;
 using shading::pi;
 using shading::Vec;
 
@@ -266,33 +266,29 @@ struct Expected {
     }
 };
 
-void report(int& wrong, int x, int y, const Rgb& pixel, const std::string& what)
-{
-    if (++wrong <= 5)
-        ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << describe(pixel) << ": " << what;
-}
-
 // Every pixel's coverage; returns how many pixels must show the surface.
 int expect_outline(const Expected& expected, const Image& frame)
 {
-    int wrong = 0;
-    int surface = 0;
+    Comparison result;
     const Rgb black = rgb(0, 0, 0);
     for (int y = 0; y < expected.view.height; ++y) {
         for (int x = 0; x < expected.view.width; ++x) {
             Coverage coverage = expected.coverage[expected.index(x, y)];
+            if (coverage == Coverage::either)
+                continue;
             Rgb pixel = frame.at(x, y);
-            surface += coverage == Coverage::surface;
+            ++result.checked;
+            result.on_shape += coverage == Coverage::surface;
             if (coverage == Coverage::black && pixel != black)
-                report(wrong, x, y, pixel, "expected black");
+                result.add_wrong(x, y, pixel, [] { return "black"; });
             // Lit or not, the surface is never black: the ambient term
             // alone gives 0.04 in every channel.
             if (coverage == Coverage::surface && pixel.b < channel(0.04))
-                report(wrong, x, y, pixel, "expected the surface");
+                result.add_wrong(x, y, pixel, [] { return "the surface"; });
         }
     }
-    EXPECT_EQ(wrong, 0);
-    return surface;
+    EXPECT_EQ(result.wrong, 0) << result.first_wrong;
+    return result.on_shape;
 }
 
 // Blue has no specular term, so it is the ambient and diffuse terms
@@ -306,18 +302,20 @@ void expect_blue_follows_the_normal(const Expected& expected, const Image& frame
 {
     ASSERT_GE(expected.view.height, 500);
     const double shading = 3;
-    int wrong = 0;
+    Comparison result;
     for (int y = 0; y < expected.view.height; ++y) {
         for (int x = 0; x < expected.view.width; ++x) {
             if (!expected.surface(x, y))
                 continue;
             Rgb pixel = frame.at(x, y);
+            ++result.checked;
+            ++result.on_shape;
             double blue = 255 * lit_colour(expected.toward_viewer[expected.index(x, y)]).b;
             if (std::abs(pixel.b - blue) > shading)
-                report(wrong, x, y, pixel, "expected blue " + std::to_string(blue));
+                result.add_wrong(x, y, pixel, [&] { return "blue " + std::to_string(blue); });
         }
     }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(result.wrong, 0) << result.first_wrong;
 }
 
 class Patchhill : public ::testing::Test {
@@ -380,24 +378,25 @@ TEST_F(Patchhill, AwayFromTheHighlightsRedAndGreenAreTheGoldDiffuseTerm)
     // green by 1.5; each is rounded itself by half a step, and half a step
     // more is left to the interpolator's fixed-point arithmetic.
     std::vector<bool> plain = initial.without_highlight();
-    int wrong = 0;
-    int checked = 0;
+    Comparison result;
     const double ambient = 255 * 0.04;
     for (int y = 0; y < initial.view.height; ++y) {
         for (int x = 0; x < initial.view.width; ++x) {
             if (!plain[initial.index(x, y)])
                 continue;
-            ++checked;
             Rgb pixel = frame.at(x, y);
+            ++result.checked;
+            ++result.on_shape;
             double red = ambient + 4 * (pixel.b - ambient);
             double green = ambient + 3 * (pixel.b - ambient);
             if (std::abs(pixel.r - red) > 3 || std::abs(pixel.g - green) > 2.5)
-                report(wrong, x, y, pixel,
-                       "expected red " + std::to_string(red) + ", green " + std::to_string(green));
+                result.add_wrong(x, y, pixel, [&] {
+                    return "red " + std::to_string(red) + ", green " + std::to_string(green);
+                });
         }
     }
-    EXPECT_EQ(wrong, 0);
-    EXPECT_GT(checked, 40000);  // more than half the surface
+    EXPECT_EQ(result.wrong, 0) << result.first_wrong;
+    EXPECT_GT(result.checked, 40000);  // more than half the surface
 }
 
 TEST_F(Patchhill, HighlightIsYellowWhiteWhereTheNormalFacesTheViewer)
@@ -465,17 +464,20 @@ TEST_F(Patchhill, NonSquareWindowsKeepTheHillsProportionsAndShading)
         // same places through a different viewport scale, so a few pixels
         // may round the other way by a step.
         int shift = (view.width - square.width()) / 2;
-        int wrong = 0;
+        Comparison result;
         for (int y = 0; y < square.height(); ++y) {
             for (int x = 0; x < square.width(); ++x) {
                 Rgb wide = frame.at(x + shift, y);
                 Rgb same = square.at(x, y);
+                ++result.checked;
                 if (std::abs(wide.r - same.r) > 1 || std::abs(wide.g - same.g) > 1 ||
                     std::abs(wide.b - same.b) > 1)
-                    report(wrong, x + shift, y, wide, "differs from the square window's picture");
+                    result.add_wrong(x + shift, y, wide, [&] {
+                        return describe(same) + " to a step, as in the square window";
+                    });
             }
         }
-        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(result.wrong, 0) << result.first_wrong;
     }
     EXPECT_EQ(program->errors(), "");
 }

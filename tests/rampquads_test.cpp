@@ -1,6 +1,7 @@
 // rampquads: a generated 64 by 64 texture, nearest texels applied as decals,
 // on a square facing the viewer and a square turned 45 degrees, in
 // perspective.
+#include <comparison.h>
 #include <harness.h>
 #include <shading.h>
 
@@ -12,7 +13,6 @@
 #include <optional>
 
 using namespace harness;
-using shading::describe;
 
 namespace {
 
@@ -185,26 +185,26 @@ TEST_F(Rampquads, EveryPixelShowsItsTexelExactlyOrBlackAtEveryWindowShape)
         }
         ASSERT_EQ(frame.width(), view.width);
         ASSERT_EQ(frame.height(), view.height);
-        int wrong = 0;
+        Comparison result;
         int in_squares = 0;
-        int textured = 0;
         for (int y = 0; y < view.height; ++y) {
             for (int x = 0; x < view.width; ++x) {
-                in_squares += view.hit(x + 0.5, y + 0.5).has_value();
+                bool on_square = view.hit(x + 0.5, y + 0.5).has_value();
+                in_squares += on_square;
                 std::optional<Rgb> expected = expected_pixel(view, x, y);
                 if (!expected)
                     continue;
                 Rgb pixel = frame.at(x, y);
-                textured += *expected != rgb(0, 0, 0);
-                if (pixel != *expected && ++wrong <= 5)
-                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << describe(pixel)
-                                  << ", expected " << describe(*expected);
+                ++result.checked;
+                result.on_shape += on_square;
+                if (pixel != *expected)
+                    result.add_wrong(x, y, pixel, [&] { return describe(*expected); });
             }
         }
-        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(result.wrong, 0) << result.first_wrong;
         // A fifth of a texel kept clear at each border leaves about a
         // third of the squares' pixels to check exactly.
-        EXPECT_GT(textured, in_squares / 4);
+        EXPECT_GT(result.on_shape, in_squares / 4);
     }
 }
 

@@ -1,6 +1,7 @@
 // stripekettle: the toolkit's teapot under one white light, its lit grey
 // multiplied by a white-to-magenta ramp through object-linear texture
 // coordinate generation, orthographic view.
+#include <comparison.h>
 #include <harness.h>
 #include <shading.h>
 
@@ -12,7 +13,6 @@
 #include <vector>
 
 using namespace harness;
-using shading::describe;
 
 namespace {
 
@@ -239,7 +239,7 @@ TEST_F(Stripekettle, StripesAreTheMagentaRampOverLitGrey)
 {
     // The lit colour is grey and the texel (1, g, 1) with g from 1 down to
     // 129 / 255: red and blue are equal, green is never greater.
-    int wrong = 0;
+    Comparison result;
     double least_green = 2;
     double most_green = 0;
     for (int y = 0; y < frame.height(); ++y) {
@@ -247,8 +247,10 @@ TEST_F(Stripekettle, StripesAreTheMagentaRampOverLitGrey)
             Rgb pixel = frame.at(x, y);
             if (!is_teapot(pixel))
                 continue;
-            if ((pixel.r != pixel.b || pixel.g > pixel.r) && ++wrong <= 5)
-                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << describe(pixel);
+            ++result.checked;
+            ++result.on_shape;
+            if (pixel.r != pixel.b || pixel.g > pixel.r)
+                result.add_wrong(x, y, pixel, [] { return "red equal to blue, green no greater"; });
             // The ramp's value is green over red, to one step of red; on
             // well-lit pixels that is within 0.01.
             if (pixel.r >= 100) {
@@ -257,7 +259,7 @@ TEST_F(Stripekettle, StripesAreTheMagentaRampOverLitGrey)
             }
         }
     }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(result.wrong, 0) << result.first_wrong;
     // Both ends of the ramp are shown: linear filtering reaches texel 0
     // (white) and texel 63 (129 / 255) at their centres, and a band spans
     // enough pixels that some pixel comes within a step of each.

@@ -2,6 +2,7 @@
 // tracking of the front diffuse reflectance, under one white directional
 // light from (1, 1, 1), in an orthographic view of the square [-1.5, 1.5]
 // widened to the window's shape.
+#include <comparison.h>
 #include <harness.h>
 #include <shading.h>
 
@@ -131,8 +132,7 @@ TEST_F(TintPair, ObjectsKeepTheirPlaceAndShadingInEveryWindowShape)
             Vec origin = {view.scene_x(px), view.scene_y(py), 10};
             return cast(sphere, origin, {0, 0, -1}, diagonal);
         };
-            int checked = 0;
-        int failures = 0;
+        Comparison result;
         // The sphere (centre (-0.7, 0), radius 0.5) and a margin around it.
         for (int y = view.pixel_y(-0.6); y <= view.pixel_y(0.6); y += 2) {
             for (int x = view.pixel_x(-1.3); x <= view.pixel_x(-0.1); x += 2) {
@@ -142,21 +142,23 @@ TEST_F(TintPair, ObjectsKeepTheirPlaceAndShadingInEveryWindowShape)
                 if (by_outline(sample, x, y, inside, one.distance))
                     continue;
                 Rgb seen = frame.at(x, y);
+                ++result.checked;
                 if (!inside) {
-                    if (seen != Rgb{0, 0, 0} && ++failures <= 5)
-                        ADD_FAILURE() << "pixel " << x << ", " << y << " should be background";
+                    if (seen != Rgb{0, 0, 0})
+                        result.add_wrong(x, y, seen, [] { return "the background"; });
                     continue;
                 }
-                ++checked;
+                ++result.on_shape;
                 Span red = span_between(one.colour.r, other.colour.r);
-                if ((!red.holds(seen.r) || seen.g != seen.r || std::abs(seen.b - ambient) > 1) &&
-                    ++failures <= 5)
-                    ADD_FAILURE() << "sphere pixel " << x << ", " << y << " is " << describe(seen)
-                                  << ", red should lie in " << describe(red);
+                if (!red.holds(seen.r) || seen.g != seen.r || std::abs(seen.b - ambient) > 1)
+                    result.add_wrong(x, y, seen, [&] {
+                        return "red in " + describe(red) + ", green equal to red, blue " +
+                               std::to_string(ambient) + " to a step";
+                    });
             }
         }
-        EXPECT_EQ(failures, 0);
-        EXPECT_GT(checked, 1000);
+        EXPECT_EQ(result.wrong, 0) << result.first_wrong;
+        EXPECT_GT(result.on_shape, 1000);
 
         // The cone's base centre is (0.7, 0, 0) and its apex about
         // (0.7, 0.544) on screen; the base's outline spans x 0.3 to 1.1.

@@ -2,6 +2,7 @@
 // light from (1, 1, 1) and a red spotlight at (-3, -3, 3) aimed at its
 // centre, whose place a small unlit red wire cube marks; an orthographic
 // view of the square [-5.5, 5.5] widened to the window's shape.
+#include <comparison.h>
 #include <harness.h>
 #include <shading.h>
 
@@ -115,8 +116,8 @@ void expect_sphere(const Image& frame, const OrthoView& view)
     Grid around = {int(view.window_x(-2.2)), int(view.window_y(-2.2)), int(view.window_x(2.2)),
                    int(view.window_y(2.2)), 2};
     Comparison result = compare(frame, around, sample, black);
-    EXPECT_EQ(result.misses, 0) << result.first_misses;
-    EXPECT_GT(result.inside, 5000);
+    EXPECT_EQ(result.wrong, 0) << result.first_wrong;
+    EXPECT_GT(result.on_shape, 5000);
 }
 
 class TwinLamps : public ::testing::Test {

@@ -8,6 +8,7 @@
 // The scenes themselves (materials, lights, views) stay with each test.
 #pragma once
 
+#include "comparison.h"
 #include "harness.h"
 
 #include <array>
@@ -117,22 +118,15 @@ struct Grid {
     int x0, y0, x1, y1, step;
 };
 
-struct Comparison {
-    int inside = 0;            // pixels compared on the shape
-    int misses = 0;            // pixels off what the model allows
-    std::string first_misses;  // the first five, a line each
-};
-
 // Compares a frame with the model on a grid, passing over the pixels by an
-// outline (see by_outline) and those skip names: where both splits hit, a
-// pixel must hold a colour they allow; elsewhere the background colour,
-// within the same one-step allowance.
+// outline (see by_outline) and those skip names: where both splits hit (on
+// the shape), a pixel must hold a colour they allow; elsewhere the
+// background colour, within the same one-step allowance.
 Comparison compare(const Image& frame, const Grid& grid, const Sampler& sample, Colour background,
                    double depth_jump = std::numeric_limits<double>::infinity(),
                    const std::function<bool(int x, int y)>& skip = nullptr);
 
-// For failure messages.
-std::string describe(Rgb c);
+// For failure messages, beside describe(Rgb).
 std::string describe(Span s);
 std::string describe(const Allowed& a);
 
