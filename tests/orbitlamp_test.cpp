@@ -44,22 +44,9 @@ Colour lit(Vec point, Vec normal, Vec light)
             std::min(1.0, 0.2 * (0.2 + 0.5) + 1.0 * facing)};
 }
 
-// gluPerspective (40, width / height, 1, 20) with the eye at the origin.
-struct View {
-    int width, height;
-
-    double half_height() const { return std::tan(20 * pi / 180); }
-    double aspect() const { return double(width) / height; }
-    // The eye-space ray through a pixel's centre.
-    Vec ray(double px, double py) const
-    {
-        return {(2 * (px + 0.5) / width - 1) * half_height() * aspect(),
-                (2 * (py + 0.5) / height - 1) * half_height(), -1};
-    }
-    double window_x(Vec p) const { return width / 2.0 * (1 + p.x / -p.z / (half_height() * aspect())); }
-    double window_y(Vec p) const { return height / 2.0 * (1 + p.y / -p.z / half_height()); }
-    double window_size(double size, double depth) const { return size / depth / half_height() * height / 2; }
-};
+// gluPerspective (40, width / height, 1, 20) with the eye at the origin,
+// in the initial 500 by 500 window.
+const PerspectiveView initial_view = {500, 500, 40};
 
 // The marker: exactly yellow pixels, unlit, spanning the wire sphere's
 // outline around the light. The outline's box is found by projecting
@@ -67,7 +54,7 @@ struct View {
 // from the centre). Tolerance: the wire sphere's lines are chords of 16 by
 // 16 facets, which stay within cos 11.25 degrees (0.98) of the true
 // sphere, and line rasterisation may reach one pixel further either way.
-void expect_marker(const Image& frame, const View& view, Vec light)
+void expect_marker(const Image& frame, const PerspectiveView& view, Vec light)
 {
     int low_x = 1 << 30, high_x = -1, low_y = 1 << 30, high_y = -1;
     for (int y = 0; y < frame.height(); ++y) {
@@ -106,18 +93,18 @@ void expect_marker(const Image& frame, const View& view, Vec light)
 // Gouraud shading of the lighting equation at its vertices; background
 // elsewhere. Tolerance: the two ways of splitting each quad bound the
 // interpolated colour; one 8-bit step more on either side covers rounding.
-void expect_torus(const Image& frame, const View& view, Vec light)
+void expect_torus(const Image& frame, const PerspectiveView& view, Vec light)
 {
     // The toolkit's torus (tube 0.275, ring 0.85) at (0, 0, -5).
     const std::vector<Quad> torus = solid_torus(0.275, 0.85, {0, 0, -5}, [&](Vec point, Vec normal) {
         return lit(point, normal, light);
     });
     auto sample = [&](int px, int py, int diagonal) {
-        return cast(torus, {0, 0, 0}, view.ray(px, py), diagonal);
+        return cast(torus, {0, 0, 0}, view.ray(px + 0.5, py + 0.5), diagonal);
     };
     double marker_x = view.window_x(light);
     double marker_y = view.window_y(light);
-    double marker_radius = view.window_size(0.1, -light.z) + 3;
+    double marker_radius = 0.1 * view.pixels_per_unit(-light.z) + 3;
     auto by_marker = [&](int x, int y) {
         return std::hypot(x + 0.5 - marker_x, y + 0.5 - marker_y) < marker_radius;
     };
@@ -146,14 +133,13 @@ protected:
 // torus facing the viewer is lit the same all around its ring.
 TEST_F(OrbitLamp, StartsWithTheMarkerAtTheCentreAndTheRingLitEvenly)
 {
-    const View view = {500, 500};
     Image frame = program.settled_frame();
     ASSERT_EQ(frame.width(), 500);
     ASSERT_EQ(frame.height(), 500);
-    EXPECT_EQ(view.window_x(light_after(0)), 250.0);
-    EXPECT_EQ(view.window_y(light_after(0)), 250.0);
-    expect_marker(frame, view, light_after(0));
-    expect_torus(frame, view, light_after(0));
+    EXPECT_EQ(initial_view.window_x(light_after(0)), 250.0);
+    EXPECT_EQ(initial_view.window_y(light_after(0)), 250.0);
+    expect_marker(frame, initial_view, light_after(0));
+    expect_torus(frame, initial_view, light_after(0));
 }
 
 // After 8 presses the light stands straight above the torus centre, after
@@ -161,7 +147,6 @@ TEST_F(OrbitLamp, StartsWithTheMarkerAtTheCentreAndTheRingLitEvenly)
 // no diffuse light), after 16 straight left; the 24th brings it back.
 TEST_F(OrbitLamp, EachLeftPressCarriesTheLightFifteenDegreesOn)
 {
-    const View view = {500, 500};
     Image first = program.settled_frame();
     Image frame = first;
     int presses = 0;
@@ -170,8 +155,8 @@ TEST_F(OrbitLamp, EachLeftPressCarriesTheLightFifteenDegreesOn)
         for (; presses < stop; ++presses)
             program.click(Button::left);
         frame = program.changed_frame(frame);
-        expect_marker(frame, view, light_after(stop));
-        expect_torus(frame, view, light_after(stop));
+        expect_marker(frame, initial_view, light_after(stop));
+        expect_torus(frame, initial_view, light_after(stop));
     }
     Vec above = light_after(8);
     EXPECT_NEAR(above.x, 0, 1e-9);
@@ -189,7 +174,6 @@ TEST_F(OrbitLamp, EachLeftPressCarriesTheLightFifteenDegreesOn)
 // one press put it; the next press takes it exactly one step further.
 TEST_F(OrbitLamp, OnlyLeftPressesMoveTheLight)
 {
-    const View view = {500, 500};
     Image first = program.settled_frame();
     program.press(Button::left);
     Image one_step = program.changed_frame(first);
@@ -204,21 +188,21 @@ TEST_F(OrbitLamp, OnlyLeftPressesMoveTheLight)
         program.release(button);
     }
     EXPECT_EQ(program.settled_frame(), one_step);
-    expect_marker(one_step, view, light_after(1));
+    expect_marker(one_step, initial_view, light_after(1));
 
     program.click(Button::left);
     Image two_steps = program.changed_frame(one_step);
-    expect_marker(two_steps, view, light_after(2));
-    expect_torus(two_steps, view, light_after(2));
+    expect_marker(two_steps, initial_view, light_after(2));
+    expect_torus(two_steps, initial_view, light_after(2));
 }
 
 // A 40-degree vertical field of view at every window shape: the torus
 // keeps its size relative to the window's height and is never stretched.
 TEST_F(OrbitLamp, FieldOfViewStaysFortyDegreesWhenTheWindowChangesShape)
 {
-    const View views[] = {{800, 400}, {400, 800}};
+    const PerspectiveView views[] = {{800, 400, 40}, {400, 800, 40}};
     Image frame = program.settled_frame();
-    for (const View& view : views) {
+    for (const PerspectiveView& view : views) {
         SCOPED_TRACE(std::to_string(view.width) + " by " + std::to_string(view.height));
         program.resize(view.width, view.height);
         frame = program.changed_frame(frame);

@@ -17,6 +17,7 @@
 
 using namespace harness;
 using shading::Colour;
+using shading::PerspectiveView;
 using shading::pi;
 using shading::Vec;
 
@@ -81,97 +82,88 @@ Colour lit_colour(double n)
             std::min(1.0, 0.04 + 0.66 * n + 0.9 * specular), 0.04 + 0.22 * n};
 }
 
-// gluPerspective(45, width / height, 3, 8) on a width by height window.
-struct View {
-    int width, height;
-
-    double f() const { return 1 / std::tan(22.5 * pi / 180); }
-    double aspect() const { return double(width) / height; }
-
-    struct Point {
-        double x, y;
-    };
-    Point window(Vec object) const
-    {
-        Vec e = to_eye(object);
-        return {(f() / aspect() * e.x / -e.z + 1) * width / 2, (f() * e.y / -e.z + 1) * height / 2};
-    }
-
-    // Whether window position (wx, wy) lies inside the projection of the
-    // square the hill stands on. Its border is the surface's border: every
-    // border control point has z = -3 and each border row is straight, so
-    // the border is four straight lines between the corner points.
-    bool inside_base(double wx, double wy) const
-    {
-        const Point corners[4] = {window({-3, -3, -3}), window({3, -3, -3}), window({3, 3, -3}),
-                                  window({-3, 3, -3})};
-        for (int i = 0; i < 4; ++i) {
-            const Point& a = corners[i];
-            const Point& b = corners[(i + 1) % 4];
-            if ((b.x - a.x) * (wy - a.y) - (b.y - a.y) * (wx - a.x) < 0)
-                return false;
-        }
-        return true;
-    }
-
-    // The parameters of the hill's point seen at window position (wx, wy),
-    // if any: the first point along the eye's ray, inside the square, where
-    // the ray drops below the height field.
-    struct Hit {
-        double s, t;
-    };
-    std::optional<Hit> hit(double wx, double wy) const
-    {
-        // The ray in object coordinates, by distance along the eye's -z.
-        double ndc_x = 2 * wx / width - 1;
-        double ndc_y = 2 * wy / height - 1;
-        Vec eye_direction = {ndc_x * aspect() / f(), ndc_y / f(), -1};
-        Vec direction = 2.0 * rotate_back(eye_direction);
-        Vec origin = 2.0 * rotate_back({0, -1, 5});
-        // The part of it over the square (x and y within 3) and between
-        // the hill's foot z = -3 and its top 0.375; the ray descends.
-        double near = (0.375 - origin.z) / direction.z;
-        double far = (-3 - origin.z) / direction.z;
-        const double starts[2] = {origin.x, origin.y};
-        const double slopes[2] = {direction.x, direction.y};
-        for (int axis = 0; axis < 2; ++axis) {
-            if (slopes[axis] == 0)
-                continue;
-            double a = (-3 - starts[axis]) / slopes[axis];
-            double b = (3 - starts[axis]) / slopes[axis];
-            near = std::max(near, std::min(a, b));
-            far = std::min(far, std::max(a, b));
-        }
-        if (near >= far)
-            return std::nullopt;
-        auto clearance = [&](double distance) {
-            Vec p = origin + distance * direction;
-            return p.z - height_at((p.x + 3) / 6, (p.y + 3) / 6);
-        };
-        auto at = [&](double distance) {
-            Vec p = origin + distance * direction;
-            return Hit{std::clamp((p.x + 3) / 6, 0.0, 1.0), std::clamp((p.y + 3) / 6, 0.0, 1.0)};
-        };
-        if (clearance(near) <= 0)  // enters through the border
-            return at(near);
-        // Steps of at most 0.02 along the ray, then halving.
-        int steps = int(std::ceil((far - near) / 0.02));
-        double above = near;
-        for (int i = 1; i <= steps; ++i) {
-            double below = near + (far - near) * i / steps;
-            if (clearance(below) > 0) {
-                above = below;
-                continue;
-            }
-            for (int j = 0; j < 24; ++j) {
-                double middle = (above + below) / 2;
-                (clearance(middle) > 0 ? above : below) = middle;
-            }
-            return at(below);
-        }
-        return std::nullopt;
-    }
+// The view is gluPerspective(45, width / height, 3, 8).
+struct Point {
+    double x, y;
 };
+// Where a point of the hill lands in the window.
+Point window(const PerspectiveView& view, Vec object)
+{
+    Vec eye = to_eye(object);
+    return {view.window_x(eye), view.window_y(eye)};
+}
+
+// Whether window position (wx, wy) lies inside the projection of the
+// square the hill stands on. Its border is the surface's border: every
+// border control point has z = -3 and each border row is straight, so the
+// border is four straight lines between the corner points.
+bool inside_base(const PerspectiveView& view, double wx, double wy)
+{
+    const Point corners[4] = {window(view, {-3, -3, -3}), window(view, {3, -3, -3}),
+                              window(view, {3, 3, -3}), window(view, {-3, 3, -3})};
+    for (int i = 0; i < 4; ++i) {
+        const Point& a = corners[i];
+        const Point& b = corners[(i + 1) % 4];
+        if ((b.x - a.x) * (wy - a.y) - (b.y - a.y) * (wx - a.x) < 0)
+            return false;
+    }
+    return true;
+}
+
+// The parameters of the hill's point seen at window position (wx, wy), if
+// any: the first point along the eye's ray, inside the square, where the
+// ray drops below the height field.
+struct Hit {
+    double s, t;
+};
+std::optional<Hit> hit(const PerspectiveView& view, double wx, double wy)
+{
+    // The ray in object coordinates, by distance along the eye's -z.
+    Vec direction = 2.0 * rotate_back(view.ray(wx, wy));
+    Vec origin = 2.0 * rotate_back({0, -1, 5});
+    // The part of it over the square (x and y within 3) and between the
+    // hill's foot z = -3 and its top 0.375; the ray descends.
+    double near = (0.375 - origin.z) / direction.z;
+    double far = (-3 - origin.z) / direction.z;
+    const double starts[2] = {origin.x, origin.y};
+    const double slopes[2] = {direction.x, direction.y};
+    for (int axis = 0; axis < 2; ++axis) {
+        if (slopes[axis] == 0)
+            continue;
+        double a = (-3 - starts[axis]) / slopes[axis];
+        double b = (3 - starts[axis]) / slopes[axis];
+        near = std::max(near, std::min(a, b));
+        far = std::min(far, std::max(a, b));
+    }
+    if (near >= far)
+        return std::nullopt;
+    auto clearance = [&](double distance) {
+        Vec p = origin + distance * direction;
+        return p.z - height_at((p.x + 3) / 6, (p.y + 3) / 6);
+    };
+    auto at = [&](double distance) {
+        Vec p = origin + distance * direction;
+        return Hit{std::clamp((p.x + 3) / 6, 0.0, 1.0), std::clamp((p.y + 3) / 6, 0.0, 1.0)};
+    };
+    if (clearance(near) <= 0)  // enters through the border
+        return at(near);
+    // Steps of at most 0.02 along the ray, then halving.
+    int steps = int(std::ceil((far - near) / 0.02));
+    double above = near;
+    for (int i = 1; i <= steps; ++i) {
+        double below = near + (far - near) * i / steps;
+        if (clearance(below) > 0) {
+            above = below;
+            continue;
+        }
+        for (int j = 0; j < 24; ++j) {
+            double middle = (above + below) / 2;
+            (clearance(middle) > 0 ? above : below) = middle;
+        }
+        return at(below);
+    }
+    return std::nullopt;
+}
 
 // What a pixel must show: the surface, black, or either where its centre
 // may fall on either side of the outline. The rasteriser snaps vertices to
@@ -183,7 +175,7 @@ struct View {
 // sharper bends toward the far corners, pixels within one pixel of the
 // curve are left unchecked.
 enum class Coverage { surface, black, either };
-Coverage expected_coverage(const View& view, int x, int y)
+Coverage expected_coverage(const PerspectiveView& view, int x, int y)
 {
     const double edge = 0.05;
     const double chord = 1.0;
@@ -192,7 +184,7 @@ Coverage expected_coverage(const View& view, int x, int y)
     int in_base = 0;
     const double offsets[5][2] = {{0, 0}, {-edge, 0}, {edge, 0}, {0, -edge}, {0, edge}};
     for (const auto& offset : offsets)
-        in_base += view.inside_base(cx + offset[0], cy + offset[1]);
+        in_base += inside_base(view, cx + offset[0], cy + offset[1]);
     if (in_base == 5)
         return Coverage::surface;
     int on_hill = 0;
@@ -200,9 +192,9 @@ Coverage expected_coverage(const View& view, int x, int y)
     for (int i = 0; i <= 8; ++i) {
         double wx = i == 8 ? cx : cx + chord * std::cos(i * pi / 4);
         double wy = i == 8 ? cy : cy + chord * std::sin(i * pi / 4);
-        bool hits = view.hit(wx, wy).has_value();
+        bool hits = hit(view, wx, wy).has_value();
         on_hill += hits;
-        beyond_base += hits && !view.inside_base(wx, wy);
+        beyond_base += hits && !inside_base(view, wx, wy);
     }
     if (on_hill == 9)
         return Coverage::surface;
@@ -214,11 +206,11 @@ Coverage expected_coverage(const View& view, int x, int y)
 // Per pixel: what it must show and, where it shows the surface, how far
 // the surface there faces the viewer (N.L).
 struct Expected {
-    View view;
+    PerspectiveView view;
     std::vector<Coverage> coverage;
     std::vector<double> toward_viewer;
 
-    explicit Expected(View v)
+    explicit Expected(PerspectiveView v)
         : view(v), coverage(size_t(v.width * v.height)),
           toward_viewer(size_t(v.width * v.height), 0)
     {
@@ -228,9 +220,9 @@ struct Expected {
                 coverage[i] = expected_coverage(v, x, y);
                 if (coverage[i] != Coverage::surface)
                     continue;
-                std::optional<View::Hit> hit = v.hit(x + 0.5, y + 0.5);
-                if (hit)
-                    toward_viewer[i] = facing(hit->s, hit->t);
+                std::optional<Hit> at = hit(v, x + 0.5, y + 0.5);
+                if (at)
+                    toward_viewer[i] = facing(at->s, at->t);
                 else  // too close to the border for the ray to meet the hill
                     coverage[i] = Coverage::either;
             }
@@ -330,7 +322,7 @@ protected:
     Server server;
     std::unique_ptr<Program> program;
     Image frame;
-    Expected initial{View{500, 500}};
+    Expected initial{PerspectiveView{500, 500, 45}};
 };
 
 TEST_F(Patchhill, SurfaceFillsTheOutlineOfItsCornerPointsOnBlack)
@@ -346,11 +338,11 @@ TEST_F(Patchhill, SurfaceFillsTheOutlineOfItsCornerPointsOnBlack)
     };
     const Case cases[] = {
         {"near left", -3, -3}, {"near right", 3, -3}, {"far right", 3, 3}, {"far left", -3, 3}};
-    const View view = initial.view;
-    View::Point middle = view.window({0, 0, -3});
+    const PerspectiveView view = initial.view;
+    Point middle = window(view, {0, 0, -3});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.corner);
-        View::Point corner = view.window({c.x, c.y, -3});
+        Point corner = window(view, {c.x, c.y, -3});
         double dx = middle.x - corner.x;
         double dy = middle.y - corner.y;
         double length = std::hypot(dx, dy);
@@ -422,7 +414,7 @@ TEST_F(Patchhill, HighlightIsYellowWhiteWhereTheNormalFacesTheViewer)
         ASSERT_NEAR(facing(c.s, c.t), 1, 1e-9);
         // Gouraud shading places the brightest pixel at a vertex near the
         // point; look within 3 pixels of it.
-        View::Point point = initial.view.window(surface_point(c.s, c.t));
+        Point point = window(initial.view, surface_point(c.s, c.t));
         Rgb brightest;
         for (int y = int(point.y) - 3; y <= int(point.y) + 3; ++y)
             for (int x = int(point.x) - 3; x <= int(point.x) + 3; ++x) {
@@ -448,8 +440,8 @@ TEST_F(Patchhill, NonSquareWindowsKeepTheHillsProportionsAndShading)
     // middle. Neither is lower than the first window, so their
     // tessellation, made anew for the new size, is at least as fine.
     const Image square = frame;
-    const View views[] = {{900, 500}, {500, 700}};
-    for (const View& view : views) {
+    const PerspectiveView views[] = {{900, 500, 45}, {500, 700, 45}};
+    for (const PerspectiveView& view : views) {
         SCOPED_TRACE(testing::Message() << view.width << " by " << view.height);
         program->resize(view.width, view.height);
         frame = program->changed_frame(frame);

@@ -146,4 +146,27 @@ struct OrthoView {
     int pixel_y(double y) const { return int(std::floor(window_y(y))); }
 };
 
+// The perspective shown in a window by gluPerspective with a vertical
+// field of fovy degrees and the window's shape, the eye at the origin
+// looking along -z, and the map between eye space and the window's
+// pixels. The near and far planes only clip, so they are left out.
+struct PerspectiveView {
+    int width, height;
+    double fovy;
+
+    // The projection's focal length: cot(fovy / 2).
+    double f() const { return 1 / std::tan(fovy * pi / 360); }
+    double aspect() const { return double(width) / height; }
+    // The eye-space direction, one unit deep, through a window point.
+    Vec ray(double window_x, double window_y) const
+    {
+        return {(2 * window_x / width - 1) * aspect() / f(), (2 * window_y / height - 1) / f(), -1};
+    }
+    // An eye-space point in window coordinates.
+    double window_x(Vec p) const { return (f() / aspect() * p.x / -p.z + 1) * width / 2; }
+    double window_y(Vec p) const { return (f() * p.y / -p.z + 1) * height / 2; }
+    // The pixels one unit spans at this distance in front of the eye.
+    double pixels_per_unit(double distance) const { return height * f() / (2 * distance); }
+};
+
 }  // namespace harness::shading
