@@ -21,16 +21,10 @@ namespace {
 const char* const title = "Moving Light";
 
 // The light's eye-space place after the given number of presses: (0, 0,
-// 1.5) from the torus centre, turned by 15 degrees a press about (-1, 1, 1)
-// counter-clockwise seen from the axis' tip (Rodrigues' formula).
+// 1.5) from the torus centre, turned by 15 degrees a press about (-1, 1, 1).
 Vec light_after(int presses)
 {
-    double angle = 15.0 * presses * pi / 180;
-    Vec axis = unit({-1, 1, 1});
-    Vec start = {0, 0, 1.5};
-    Vec turned = std::cos(angle) * start + std::sin(angle) * cross(axis, start) +
-                 ((1 - std::cos(angle)) * dot(axis, start)) * axis;
-    return Vec{0, 0, -5} + turned;
+    return Vec{0, 0, -5} + rotated(15.0 * presses, unit({-1, 1, 1}), {0, 0, 1.5});
 }
 
 // GL's lighting equation for the torus: default ambient reflectance 0.2

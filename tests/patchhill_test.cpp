@@ -19,6 +19,7 @@ using namespace harness;
 using shading::Colour;
 using shading::PerspectiveView;
 using shading::pi;
+using shading::rotated;
 using shading::Vec;
 
 namespace {
@@ -41,15 +42,13 @@ Vec surface_point(double s, double t)
 
 // The modelview transform: translate (0, 1, -5), rotate 330 degrees about
 // x, scale by 0.5.
-const double cos330 = std::cos(330 * pi / 180);
-const double sin330 = std::sin(330 * pi / 180);
 Vec rotate(Vec v)
 {
-    return {v.x, cos330 * v.y - sin330 * v.z, sin330 * v.y + cos330 * v.z};
+    return rotated(330, {1, 0, 0}, v);
 }
 Vec rotate_back(Vec v)
 {
-    return {v.x, cos330 * v.y + sin330 * v.z, -sin330 * v.y + cos330 * v.z};
+    return rotated(-330, {1, 0, 0}, v);
 }
 Vec to_eye(Vec p)
 {
