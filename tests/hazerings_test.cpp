@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "program_fixture.h"
+
 using namespace harness;
 using namespace harness::shading;
 
@@ -139,12 +141,9 @@ std::array<GreenSpan, 3> expect_scene(const Image& frame, const OrthoView& view)
     return spans;
 }
 
-class HazeRings : public ::testing::Test {
+class HazeRings : public ProgramFixture {
 protected:
-    void SetUp() override { program.find_window(title); }
-
-    Server server;
-    Program program{server, PROGRAM_PATH};
+    HazeRings() : ProgramFixture(title) {}
 };
 
 // The near torus lies wholly before the fog's start and keeps its lit
@@ -154,7 +153,6 @@ protected:
 TEST_F(HazeRings, FogFadesEachTorusByItsDepth)
 {
     const OrthoView view = {500, 400, -6.0, 6.0, -4.8, 4.8};
-    Image frame = program.settled_frame();
     ASSERT_EQ(frame.width(), 500);
     ASSERT_EQ(frame.height(), 400);
     std::array<GreenSpan, 3> spans = expect_scene(frame, view);
@@ -181,11 +179,9 @@ TEST_F(HazeRings, FogFadesEachTorusByItsDepth)
 TEST_F(HazeRings, ViewKeepsItsShapeAtAndBeyondThreeToOne)
 {
     const OrthoView views[] = {{1200, 400, -6.0, 6.0, -2.0, 2.0}, {1500, 400, -7.5, 7.5, -2.0, 2.0}};
-    Image frame = program.settled_frame();
     for (const OrthoView& view : views) {
         SCOPED_TRACE(std::to_string(view.width) + " by " + std::to_string(view.height));
-        program.resize(view.width, view.height);
-        frame = program.changed_frame(frame);
+        show_at(view.width, view.height);
         ASSERT_EQ(frame.width(), view.width);
         ASSERT_EQ(frame.height(), view.height);
         expect_scene(frame, view);

@@ -11,8 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
+
+#include "program_fixture.h"
 
 using namespace harness;
 using namespace harness::color_cube_model;
@@ -40,18 +41,9 @@ void expect_lit_cube(const Image& frame, int width, int height)
     EXPECT_EQ(result.wrong, 0) << result.first_wrong;
 }
 
-class Huecube : public ::testing::Test {
+class Huecube : public ProgramFixture {
 protected:
-    void SetUp() override
-    {
-        program = std::make_unique<Program>(server, PROGRAM_PATH);
-        program->find_window(title);
-        frame = program->settled_frame();
-    }
-
-    Server server;
-    std::unique_ptr<Program> program;
-    Image frame;
+    Huecube() : ProgramFixture(title) {}
 };
 
 TEST_F(Huecube, FacesBlendTheCornerColoursUnderBothLights)
@@ -74,8 +66,7 @@ TEST_F(Huecube, ProjectionKeepsTheCubeCentredAndSquareAtEveryWindowShape)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " by " << c.height);
-        program->resize(c.width, c.height);
-        frame = program->changed_frame(frame);
+        show_at(c.width, c.height);
         expect_lit_cube(frame, c.width, c.height);
     }
 }
@@ -89,11 +80,8 @@ TEST_F(Huecube, EscapeAndCloseBoxEndWithStatusZero)
     const Case cases[] = {{"Escape", &Program::key_escape}, {"close box", &Program::close_box}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
-        if (!program) {
-            program = std::make_unique<Program>(server, PROGRAM_PATH);
-            program->find_window(title);
-            program->settled_frame();
-        }
+        if (!program)
+            start();
         ((*program).*c.act)();
         EXPECT_EQ(program->wait_exit(), 0);
         EXPECT_EQ(program->errors(), "");

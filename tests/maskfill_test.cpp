@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "program_fixture.h"
+
 using namespace harness;
 
 namespace {
@@ -50,17 +52,13 @@ double triangle_depth(int x, int y)
     return depth;
 }
 
-class Maskfill : public ::testing::Test {
+class Maskfill : public ProgramFixture {
 protected:
-    Server server;
+    Maskfill() : ProgramFixture(title) {}
 };
 
 TEST_F(Maskfill, EveryPixelFollowsTheStippleAndTheShapesAtEveryWindowSize)
 {
-    Program program(server, PROGRAM_PATH);
-    program.find_window(title);
-    Image frame = program.settled_frame();
-
     const Rgb black = rgb(0, 0, 0);
     const Rgb teal = rgb(0.1, 0.8, 0.7);
     const Rgb pale_yellow = rgb(0.9, 0.86, 0.4);
@@ -72,10 +70,7 @@ TEST_F(Maskfill, EveryPixelFollowsTheStippleAndTheShapesAtEveryWindowSize)
     const Size sizes[] = {{500, 400}, {300, 250}, {640, 480}};
     for (const Size& size : sizes) {
         SCOPED_TRACE(testing::Message() << size.width << " by " << size.height);
-        if (size.width != frame.width() || size.height != frame.height()) {
-            program.resize(size.width, size.height);
-            frame = program.changed_frame(frame);
-        }
+        show_at(size.width, size.height);
         ASSERT_EQ(frame.width(), size.width);
         ASSERT_EQ(frame.height(), size.height);
         Comparison result;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "program_fixture.h"
+
 using namespace harness;
 using namespace harness::shading;
 
@@ -110,16 +112,15 @@ void expect_torus(const Image& frame, const PerspectiveView& view, Vec light)
     EXPECT_GT(result.on_shape, 3000);
 }
 
-class OrbitLamp : public ::testing::Test {
+class OrbitLamp : public ProgramFixture {
 protected:
+    OrbitLamp() : ProgramFixture(title) {}
+
     void SetUp() override
     {
-        program.find_window(title);
-        program.move_to(20, 20);
+        ProgramFixture::SetUp();
+        program->move_to(20, 20);  // presses go to the window under the pointer
     }
-
-    Server server;
-    Program program{server, PROGRAM_PATH};
 };
 
 // The light starts on the torus axis, 1.5 units toward the viewer: the
@@ -127,7 +128,6 @@ protected:
 // torus facing the viewer is lit the same all around its ring.
 TEST_F(OrbitLamp, StartsWithTheMarkerAtTheCentreAndTheRingLitEvenly)
 {
-    Image frame = program.settled_frame();
     ASSERT_EQ(frame.width(), 500);
     ASSERT_EQ(frame.height(), 500);
     EXPECT_EQ(initial_view.window_x(light_after(0)), 250.0);
@@ -141,14 +141,13 @@ TEST_F(OrbitLamp, StartsWithTheMarkerAtTheCentreAndTheRingLitEvenly)
 // no diffuse light), after 16 straight left; the 24th brings it back.
 TEST_F(OrbitLamp, EachLeftPressCarriesTheLightFifteenDegreesOn)
 {
-    Image first = program.settled_frame();
-    Image frame = first;
+    Image first = frame;
     int presses = 0;
     for (int stop : {8, 12, 16}) {
         SCOPED_TRACE(std::to_string(stop) + " presses");
         for (; presses < stop; ++presses)
-            program.click(Button::left);
-        frame = program.changed_frame(frame);
+            program->click(Button::left);
+        frame = program->changed_frame(frame);
         expect_marker(frame, initial_view, light_after(stop));
         expect_torus(frame, initial_view, light_after(stop));
     }
@@ -160,32 +159,31 @@ TEST_F(OrbitLamp, EachLeftPressCarriesTheLightFifteenDegreesOn)
     EXPECT_NEAR(left.y, 0, 1e-9);
 
     for (; presses < 24; ++presses)
-        program.click(Button::left);
-    EXPECT_EQ(program.changed_frame(frame), first);
+        program->click(Button::left);
+    EXPECT_EQ(program->changed_frame(frame), first);
 }
 
 // Releases, moves and the middle and right buttons leave the light where
 // one press put it; the next press takes it exactly one step further.
 TEST_F(OrbitLamp, OnlyLeftPressesMoveTheLight)
 {
-    Image first = program.settled_frame();
-    program.press(Button::left);
-    Image one_step = program.changed_frame(first);
-    program.move_to(200, 150);
-    program.move_to(300, 350);
-    program.release(Button::left);
-    program.move_to(100, 100);
+    program->press(Button::left);
+    Image one_step = program->changed_frame(frame);
+    program->move_to(200, 150);
+    program->move_to(300, 350);
+    program->release(Button::left);
+    program->move_to(100, 100);
     for (Button button : {Button::middle, Button::right}) {
-        program.press(button);
-        program.move_to(120, 300);
-        program.move_to(400, 80);
-        program.release(button);
+        program->press(button);
+        program->move_to(120, 300);
+        program->move_to(400, 80);
+        program->release(button);
     }
-    EXPECT_EQ(program.settled_frame(), one_step);
+    EXPECT_EQ(program->settled_frame(), one_step);
     expect_marker(one_step, initial_view, light_after(1));
 
-    program.click(Button::left);
-    Image two_steps = program.changed_frame(one_step);
+    program->click(Button::left);
+    Image two_steps = program->changed_frame(one_step);
     expect_marker(two_steps, initial_view, light_after(2));
     expect_torus(two_steps, initial_view, light_after(2));
 }
@@ -195,11 +193,9 @@ TEST_F(OrbitLamp, OnlyLeftPressesMoveTheLight)
 TEST_F(OrbitLamp, FieldOfViewStaysFortyDegreesWhenTheWindowChangesShape)
 {
     const PerspectiveView views[] = {{800, 400, 40}, {400, 800, 40}};
-    Image frame = program.settled_frame();
     for (const PerspectiveView& view : views) {
         SCOPED_TRACE(std::to_string(view.width) + " by " + std::to_string(view.height));
-        program.resize(view.width, view.height);
-        frame = program.changed_frame(frame);
+        show_at(view.width, view.height);
         ASSERT_EQ(frame.width(), view.width);
         ASSERT_EQ(frame.height(), view.height);
         expect_marker(frame, view, light_after(0));

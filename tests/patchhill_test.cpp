@@ -10,10 +10,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "program_fixture.h"
 
 using namespace harness;
 using shading::Colour;
@@ -309,18 +310,10 @@ void expect_blue_follows_the_normal(const Expected& expected, const Image& frame
     EXPECT_EQ(result.wrong, 0) << result.first_wrong;
 }
 
-class Patchhill : public ::testing::Test {
+class Patchhill : public ProgramFixture {
 protected:
-    void SetUp() override
-    {
-        program = std::make_unique<Program>(server, PROGRAM_PATH);
-        program->find_window(title);
-        frame = program->settled_frame();
-    }
+    Patchhill() : ProgramFixture(title) {}
 
-    Server server;
-    std::unique_ptr<Program> program;
-    Image frame;
     Expected initial{PerspectiveView{500, 500, 45}};
 };
 
@@ -442,8 +435,7 @@ TEST_F(Patchhill, NonSquareWindowsKeepTheHillsProportionsAndShading)
     const PerspectiveView views[] = {{900, 500, 45}, {500, 700, 45}};
     for (const PerspectiveView& view : views) {
         SCOPED_TRACE(testing::Message() << view.width << " by " << view.height);
-        program->resize(view.width, view.height);
-        frame = program->changed_frame(frame);
+        show_at(view.width, view.height);
         ASSERT_EQ(frame.width(), view.width);
         ASSERT_EQ(frame.height(), view.height);
         Expected expected(view);

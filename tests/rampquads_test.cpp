@@ -9,8 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <optional>
+
+#include "program_fixture.h"
 
 using namespace harness;
 using shading::PerspectiveView;
@@ -151,18 +152,9 @@ int expected_run_height(const PerspectiveView& view, int x)
     return count;
 }
 
-class Rampquads : public ::testing::Test {
+class Rampquads : public ProgramFixture {
 protected:
-    void SetUp() override
-    {
-        program = std::make_unique<Program>(server, PROGRAM_PATH);
-        program->find_window(title);
-        frame = program->settled_frame();
-    }
-
-    Server server;
-    std::unique_ptr<Program> program;
-    Image frame;
+    Rampquads() : ProgramFixture(title) {}
 };
 
 TEST_F(Rampquads, EveryPixelShowsItsTexelExactlyOrBlackAtEveryWindowShape)
@@ -173,10 +165,7 @@ TEST_F(Rampquads, EveryPixelShowsItsTexelExactlyOrBlackAtEveryWindowShape)
     const PerspectiveView views[] = {{500, 500, 60}, {700, 400, 60}, {400, 600, 60}};
     for (const PerspectiveView& view : views) {
         SCOPED_TRACE(testing::Message() << view.width << " by " << view.height);
-        if (frame.width() != view.width || frame.height() != view.height) {
-            program->resize(view.width, view.height);
-            frame = program->changed_frame(frame);
-        }
+        show_at(view.width, view.height);
         ASSERT_EQ(frame.width(), view.width);
         ASSERT_EQ(frame.height(), view.height);
         Comparison result;
@@ -221,8 +210,7 @@ TEST_F(Rampquads, TexelsAppearUprightAtTheirPlacesOnBothSquares)
     // Large enough that even at the turned square's far edge a texel is
     // wider than the distance between pixel centres.
     const PerspectiveView view{900, 900, 60};
-    program->resize(view.width, view.height);
-    frame = program->changed_frame(frame);
+    show_at(view.width, view.height);
     ASSERT_EQ(frame.width(), view.width);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "texel row " << c.i << ", column " << c.j);
@@ -288,10 +276,7 @@ TEST_F(Rampquads, NonSquareWindowKeepsTheFacingSquareSquare)
     const Rgb black = rgb(0, 0, 0);
     for (const Size& size : sizes) {
         SCOPED_TRACE(testing::Message() << size.width << " by " << size.height);
-        if (frame.width() != size.width || frame.height() != size.height) {
-            program->resize(size.width, size.height);
-            frame = program->changed_frame(frame);
-        }
+        show_at(size.width, size.height);
         const PerspectiveView view{size.width, size.height, 60};
         // Across the square's middle row (texel row 32, which has no black
         // texel) and up its middle column.

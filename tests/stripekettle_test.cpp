@@ -8,8 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <vector>
+
+#include "program_fixture.h"
 
 using namespace harness;
 using shading::OrthoView;
@@ -141,18 +142,9 @@ Ramp ramp_across_body(const Image& frame, const OrthoView& view)
     return ramp;
 }
 
-class Stripekettle : public ::testing::Test {
+class Stripekettle : public ProgramFixture {
 protected:
-    void SetUp() override
-    {
-        program = std::make_unique<Program>(server, PROGRAM_PATH);
-        program->find_window(title);
-        frame = program->settled_frame();
-    }
-
-    Server server;
-    std::unique_ptr<Program> program;
-    Image frame;
+    Stripekettle() : ProgramFixture(title) {}
 };
 
 TEST_F(Stripekettle, TeapotStandsUprightWithItsSpoutOnTheRight)
@@ -286,8 +278,7 @@ TEST_F(Stripekettle, ProjectionKeepsTheTeapotsSizeAndPlaceAtEveryWindowShape)
     };
     for (const OrthoView& view : views) {
         SCOPED_TRACE(testing::Message() << view.width << " by " << view.height);
-        program->resize(view.width, view.height);
-        frame = program->changed_frame(frame);
+        show_at(view.width, view.height);
         ASSERT_EQ(frame.width(), view.width);
         ASSERT_EQ(frame.height(), view.height);
         Extent seen = extent(view, teapot_bounds(frame));

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "program_fixture.h"
+
 using namespace harness;
 using shading::OrthoView;
 
@@ -21,14 +23,9 @@ const OrthoView initial_view = {600, 450, -6, 6, -4.5, 4.5};
 const double column_x[] = {-3.75, -1.25, 1.25, 3.75};
 const double row_y[] = {3.0, 0.0, -3.0};
 
-class Swatches : public ::testing::Test {
+class Swatches : public ProgramFixture {
 protected:
-    void SetUp() override
-    {
-        program = std::make_unique<Program>(server, PROGRAM_PATH);
-        program->find_window(title);
-        frame = program->settled_frame();
-    }
+    Swatches() : ProgramFixture(title) {}
 
     // Colour at (dx, dy) scene units from the centre of a sphere, in the
     // initial window.
@@ -57,10 +54,6 @@ protected:
             found.mean_dy /= found.pixels;
         return found;
     }
-
-    Server server;
-    std::unique_ptr<Program> program;
-    Image frame;
 };
 
 // Differences of 8-bit pixels whose unrounded difference is exact.
@@ -145,10 +138,7 @@ TEST_F(Swatches, ProjectionKeepsTheGridUndistortedAtEveryWindowShape)
     const Rgb background = rgb(0, 0.1, 0.1);
     for (const OrthoView& view : views) {
         SCOPED_TRACE(testing::Message() << view.width << " by " << view.height);
-        if (frame.width() != view.width || frame.height() != view.height) {
-            program->resize(view.width, view.height);
-            frame = program->changed_frame(frame);
-        }
+        show_at(view.width, view.height);
         ASSERT_EQ(frame.width(), view.width);
         ASSERT_EQ(frame.height(), view.height);
         // Across the middle row the grid runs from x = -4.75 to 4.75.

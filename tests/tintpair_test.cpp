@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "program_fixture.h"
+
 using namespace harness;
 using namespace harness::shading;
 
@@ -48,22 +50,9 @@ const OrthoView views[] = {
     {400, 800, -1.5, 1.5, -3.0, 3.0},
 };
 
-class TintPair : public ::testing::Test {
+class TintPair : public ProgramFixture {
 protected:
-    void SetUp() override { program.find_window(title); }
-
-    // The frame shown at the view's window size.
-    Image frame_at(const OrthoView& view)
-    {
-        Image first = program.settled_frame();
-        if (first.width() == view.width && first.height() == view.height)
-            return first;
-        program.resize(view.width, view.height);
-        return program.changed_frame(first);
-    }
-
-    Server server;
-    Program program{server, PROGRAM_PATH};
+    TintPair() : ProgramFixture(title) {}
 };
 
 // Every pixel of the sphere (left of x = 0) has equal red and green and
@@ -73,7 +62,6 @@ protected:
 TEST_F(TintPair, ColourTrackingAloneColoursBothObjects)
 {
     const OrthoView& view = views[0];
-    Image frame = program.settled_frame();
     ASSERT_EQ(frame.width(), 500);
     ASSERT_EQ(frame.height(), 500);
     const int ambient = channel(0.2 * 0.2);
@@ -124,7 +112,7 @@ TEST_F(TintPair, ObjectsKeepTheirPlaceAndShadingInEveryWindowShape)
     const int ambient = channel(0.2 * 0.2);
     for (const OrthoView& view : views) {
         SCOPED_TRACE(std::to_string(view.width) + " by " + std::to_string(view.height));
-        Image frame = frame_at(view);
+        show_at(view.width, view.height);
         ASSERT_EQ(frame.width(), view.width);
         ASSERT_EQ(frame.height(), view.height);
 

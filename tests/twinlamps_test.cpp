@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "program_fixture.h"
+
 using namespace harness;
 using namespace harness::shading;
 
@@ -120,17 +122,13 @@ void expect_sphere(const Image& frame, const OrthoView& view)
     EXPECT_GT(result.on_shape, 5000);
 }
 
-class TwinLamps : public ::testing::Test {
+class TwinLamps : public ProgramFixture {
 protected:
-    void SetUp() override { program.find_window(title); }
-
-    Server server;
-    Program program{server, PROGRAM_PATH};
+    TwinLamps() : ProgramFixture(title) {}
 };
 
 TEST_F(TwinLamps, MarkerIsPureRedAndUnlit)
 {
-    Image frame = program.settled_frame();
     ASSERT_EQ(frame.width(), 500);
     ASSERT_EQ(frame.height(), 500);
     expect_marker(frame, square_view);
@@ -142,7 +140,6 @@ TEST_F(TwinLamps, MarkerIsPureRedAndUnlit)
 // light and its grey ambient reach it up to its outline.
 TEST_F(TwinLamps, SphereIsBlueLitUpperRightAndRedLitLowerLeft)
 {
-    Image frame = program.settled_frame();
     expect_sphere(frame, square_view);
 
     // The highlights' centres, where the normal is the half-way vector
@@ -169,11 +166,9 @@ TEST_F(TwinLamps, SphereIsBlueLitUpperRightAndRedLitLowerLeft)
 
 TEST_F(TwinLamps, ResizingMovesNeitherLightNorMarker)
 {
-    Image frame = program.settled_frame();
     for (const OrthoView& view : resized_views) {
         SCOPED_TRACE(std::to_string(view.width) + " by " + std::to_string(view.height));
-        program.resize(view.width, view.height);
-        frame = program.changed_frame(frame);
+        show_at(view.width, view.height);
         ASSERT_EQ(frame.width(), view.width);
         ASSERT_EQ(frame.height(), view.height);
         expect_marker(frame, view);
