@@ -141,16 +141,16 @@ std::array<GreenSpan, 3> expect_scene(const Image& frame, const OrthoView& view)
     return spans;
 }
 
-class HazeRings : public ProgramFixture {
+class Hazerings : public ProgramFixture {
 protected:
-    HazeRings() : ProgramFixture(title) {}
+    Hazerings() : ProgramFixture(title) {}
 };
 
 // The near torus lies wholly before the fog's start and keeps its lit
 // colours; the middle one (depths 6.4 to 7.6) keeps about two thirds of
 // them, the far one (9.4 to 10, the rest clipped) well under half. In
 // green, the ambient 0.12 blends toward the fog's 0.6.
-TEST_F(HazeRings, FogFadesEachTorusByItsDepth)
+TEST_F(Hazerings, FogFadesEachTorusByItsDepth)
 {
     const OrthoView view = {500, 400, -6.0, 6.0, -4.8, 4.8};
     ASSERT_EQ(frame.width(), 500);
@@ -176,7 +176,7 @@ TEST_F(HazeRings, FogFadesEachTorusByItsDepth)
 // At exactly 3 to 1 both branches of the projection show x in [-6, 6] and
 // y in [-2, 2]; a wider window keeps the height of 4 units and shows more
 // to the left and right.
-TEST_F(HazeRings, ViewKeepsItsShapeAtAndBeyondThreeToOne)
+TEST_F(Hazerings, ViewKeepsItsShapeAtAndBeyondThreeToOne)
 {
     const OrthoView views[] = {{1200, 400, -6.0, 6.0, -2.0, 2.0}, {1500, 400, -7.5, 7.5, -2.0, 2.0}};
     for (const OrthoView& view : views) {

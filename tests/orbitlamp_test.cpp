@@ -112,9 +112,9 @@ void expect_torus(const Image& frame, const PerspectiveView& view, Vec light)
     EXPECT_GT(result.on_shape, 3000);
 }
 
-class OrbitLamp : public ProgramFixture {
+class Orbitlamp : public ProgramFixture {
 protected:
-    OrbitLamp() : ProgramFixture(title) {}
+    Orbitlamp() : ProgramFixture(title) {}
 
     void SetUp() override
     {
@@ -126,7 +126,7 @@ protected:
 // The light starts on the torus axis, 1.5 units toward the viewer: the
 // marker sits in the hole at the window's centre and the side of the
 // torus facing the viewer is lit the same all around its ring.
-TEST_F(OrbitLamp, StartsWithTheMarkerAtTheCentreAndTheRingLitEvenly)
+TEST_F(Orbitlamp, StartsWithTheMarkerAtTheCentreAndTheRingLitEvenly)
 {
     ASSERT_EQ(frame.width(), 500);
     ASSERT_EQ(frame.height(), 500);
@@ -139,7 +139,7 @@ TEST_F(OrbitLamp, StartsWithTheMarkerAtTheCentreAndTheRingLitEvenly)
 // After 8 presses the light stands straight above the torus centre, after
 // 12 behind its plane at the upper left (the faces toward the viewer get
 // no diffuse light), after 16 straight left; the 24th brings it back.
-TEST_F(OrbitLamp, EachLeftPressCarriesTheLightFifteenDegreesOn)
+TEST_F(Orbitlamp, EachLeftPressCarriesTheLightFifteenDegreesOn)
 {
     Image first = frame;
     int presses = 0;
@@ -165,7 +165,7 @@ TEST_F(OrbitLamp, EachLeftPressCarriesTheLightFifteenDegreesOn)
 
 // Releases, moves and the middle and right buttons leave the light where
 // one press put it; the next press takes it exactly one step further.
-TEST_F(OrbitLamp, OnlyLeftPressesMoveTheLight)
+TEST_F(Orbitlamp, OnlyLeftPressesMoveTheLight)
 {
     program->press(Button::left);
     Image one_step = program->changed_frame(frame);
@@ -190,7 +190,7 @@ TEST_F(OrbitLamp, OnlyLeftPressesMoveTheLight)
 
 // A 40-degree vertical field of view at every window shape: the torus
 // keeps its size relative to the window's height and is never stretched.
-TEST_F(OrbitLamp, FieldOfViewStaysFortyDegreesWhenTheWindowChangesShape)
+TEST_F(Orbitlamp, FieldOfViewStaysFortyDegreesWhenTheWindowChangesShape)
 {
     const PerspectiveView views[] = {{800, 400, 40}, {400, 800, 40}};
     for (const PerspectiveView& view : views) {

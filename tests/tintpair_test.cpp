@@ -50,16 +50,16 @@ const OrthoView views[] = {
     {400, 800, -1.5, 1.5, -3.0, 3.0},
 };
 
-class TintPair : public ProgramFixture {
+class Tintpair : public ProgramFixture {
 protected:
-    TintPair() : ProgramFixture(title) {}
+    Tintpair() : ProgramFixture(title) {}
 };
 
 // Every pixel of the sphere (left of x = 0) has equal red and green and
 // only the ambient term in blue; every pixel of the cone (right of it) has
 // only the ambient term in green and blue. A specular highlight would lift
 // all three channels, so this also shows there is none.
-TEST_F(TintPair, ColourTrackingAloneColoursBothObjects)
+TEST_F(Tintpair, ColourTrackingAloneColoursBothObjects)
 {
     const OrthoView& view = views[0];
     ASSERT_EQ(frame.width(), 500);
@@ -106,7 +106,7 @@ TEST_F(TintPair, ColourTrackingAloneColoursBothObjects)
 // projected axis (inside) and beside its base and above its apex (outside).
 // Tolerance: the two ways of splitting each quad bound the interpolated
 // colour; one 8-bit step more on either side covers rounding.
-TEST_F(TintPair, ObjectsKeepTheirPlaceAndShadingInEveryWindowShape)
+TEST_F(Tintpair, ObjectsKeepTheirPlaceAndShadingInEveryWindowShape)
 {
     const std::vector<Quad> sphere = yellow_sphere();
     const int ambient = channel(0.2 * 0.2);

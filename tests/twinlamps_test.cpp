@@ -122,12 +122,12 @@ void expect_sphere(const Image& frame, const OrthoView& view)
     EXPECT_GT(result.on_shape, 5000);
 }
 
-class TwinLamps : public ProgramFixture {
+class Twinlamps : public ProgramFixture {
 protected:
-    TwinLamps() : ProgramFixture(title) {}
+    Twinlamps() : ProgramFixture(title) {}
 };
 
-TEST_F(TwinLamps, MarkerIsPureRedAndUnlit)
+TEST_F(Twinlamps, MarkerIsPureRedAndUnlit)
 {
     ASSERT_EQ(frame.width(), 500);
     ASSERT_EQ(frame.height(), 500);
@@ -138,7 +138,7 @@ TEST_F(TwinLamps, MarkerIsPureRedAndUnlit)
 // white highlight; where it faces the spotlight (lower left) it is red with
 // a pinkish one; every point of it lies inside the spot's cone, so the red
 // light and its grey ambient reach it up to its outline.
-TEST_F(TwinLamps, SphereIsBlueLitUpperRightAndRedLitLowerLeft)
+TEST_F(Twinlamps, SphereIsBlueLitUpperRightAndRedLitLowerLeft)
 {
     expect_sphere(frame, square_view);
 
@@ -164,7 +164,7 @@ TEST_F(TwinLamps, SphereIsBlueLitUpperRightAndRedLitLowerLeft)
     }
 }
 
-TEST_F(TwinLamps, ResizingMovesNeitherLightNorMarker)
+TEST_F(Twinlamps, ResizingMovesNeitherLightNorMarker)
 {
     for (const OrthoView& view : resized_views) {
         SCOPED_TRACE(std::to_string(view.width) + " by " + std::to_string(view.height));
