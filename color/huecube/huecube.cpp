@@ -41,7 +41,7 @@ void draw_scene()
     glPushMatrix();
     glRotatef(45.0f, 0.0f, 1.0f, 0.0f);
     glRotatef(315.0f, 0.0f, 0.0f, 1.0f);
-    draw_cube();
+    color_cube::draw_cube();
     glPopMatrix();
     glFlush();
 }

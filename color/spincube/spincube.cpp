@@ -55,7 +55,7 @@ void draw_scene()
     glRotatef(spin_angle, 0.0f, 1.0f, 0.0f);
     glRotatef(spin_angle, 0.0f, 0.0f, 1.0f);
     glRotatef(spin_angle, 1.0f, 0.0f, 0.0f);
-    draw_cube();
+    color_cube::draw_cube();
     glPopMatrix();
     glFlush();
     toolkit::swap_buffers();
