@@ -9,7 +9,7 @@
 
 #include "color_cube.h"
 
-void init_scene()
+static void init_scene()
 {
     GLfloat light0_ambient[] = {0.3f, 0.2f, 0.5f, 1.0f};
     GLfloat light0_diffuse[] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -35,7 +35,7 @@ void init_scene()
     glEnable(GL_COLOR_MATERIAL);
 }
 
-void draw_scene()
+static void draw_scene()
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glPushMatrix();
@@ -49,7 +49,7 @@ void draw_scene()
 // The shorter side of the window spans -1.5 to 1.5, the longer one is
 // widened to the window's shape. A minimised window (0 wide or high) keeps
 // the last projection.
-void reshape_view(int width, int height)
+static void reshape_view(int width, int height)
 {
     glViewport(0, 0, width, height);
     if (width == 0 || height == 0)

@@ -7,7 +7,7 @@
 
 #include <GL/gl.h>
 
-void init_scene()
+static void init_scene()
 {
     GLfloat material_ambient[] = {0.7f, 0.6f, 0.4f, 1.0f};
     GLfloat material_diffuse[] = {0.7f, 0.0f, 0.99f, 1.0f};
@@ -35,7 +35,7 @@ void init_scene()
     glClearColor(0.3f, 0.3f, 0.3f, 1.0f);
 }
 
-void draw_scene()
+static void draw_scene()
 {
     const GLfloat centres[3][3] = {
         {-3.0f, -1.5f, -2.0f},
@@ -56,7 +56,7 @@ void draw_scene()
 // Shows x in [-6, 6] and y in [-2, 2], widened along one axis to the
 // window's shape, from 0 to 10 units in front of the eye. A minimised
 // window (0 wide or high) keeps the last view.
-void reshape_view(int width, int height)
+static void reshape_view(int width, int height)
 {
     glViewport(0, 0, width, height);
     if (width == 0 || height == 0)

@@ -7,13 +7,13 @@
 
 #include <GL/gl.h>
 
-void init_scene()
+static void init_scene()
 {
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glShadeModel(GL_FLAT);
 }
 
-void draw_scene()
+static void draw_scene()
 {
     // Row r (0 = bottom) of the diamond, four bytes a row, leftmost column
     // in the top bit of the first byte; rows 16 to 31 mirror rows 15 to 0.
