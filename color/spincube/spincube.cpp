@@ -61,9 +61,8 @@ static void draw_scene()
     toolkit::swap_buffers();
 }
 
-// The shorter side of the window spans -1.5 to 1.5, the longer one is
-// widened to the window's shape. A minimised window (0 wide or high) keeps
-// the last projection.
+// Shows x and y in [-1.5, 1.5], widened along one axis to the window's
+// shape. A minimised window (0 wide or high) keeps the last view.
 static void reshape_view(int width, int height)
 {
     glViewport(0, 0, width, height);
@@ -72,11 +71,11 @@ static void reshape_view(int width, int height)
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     if (width > height) {
-        double aspect = double(width) / double(height);
-        glOrtho(-1.5 * aspect, 1.5 * aspect, -1.5, 1.5, -10.0, 10.0);
+        double widen = double(width) / double(height);
+        glOrtho(-1.5 * widen, 1.5 * widen, -1.5, 1.5, -10.0, 10.0);
     } else {
-        double aspect = double(height) / double(width);
-        glOrtho(-1.5, 1.5, -1.5 * aspect, 1.5 * aspect, -10.0, 10.0);
+        double widen = double(height) / double(width);
+        glOrtho(-1.5, 1.5, -1.5 * widen, 1.5 * widen, -10.0, 10.0);
     }
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();

@@ -23,6 +23,12 @@ static void init_scene()
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glLightfv(GL_LIGHT0, GL_POSITION, light_position);
+    // Clockwise polygons count as front faces, though the torus's outside
+    // is wound counter-clockwise: deliberate, as part of the fixed state
+    // this scene sets up, and harmless. With no face culled and one-sided
+    // lighting, every face is lit with the front material and its normal
+    // as sent, whichever way it is wound, so the picture does not depend
+    // on it. Culling back faces here would remove the tori's outside.
     glFrontFace(GL_CW);
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
@@ -63,12 +69,12 @@ static void reshape_view(int width, int height)
         return;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    if (3 * height < width) {
-        double k = double(width) / (3.0 * height);
-        glOrtho(-6.0 * k, 6.0 * k, -2.0, 2.0, 0.0, 10.0);
+    if (width > 3 * height) {
+        double widen = double(width) / (3.0 * height);
+        glOrtho(-6.0 * widen, 6.0 * widen, -2.0, 2.0, 0.0, 10.0);
     } else {
-        double m = (3.0 * height) / double(width);
-        glOrtho(-6.0, 6.0, -2.0 * m, 2.0 * m, 0.0, 10.0);
+        double widen = (3.0 * height) / double(width);
+        glOrtho(-6.0, 6.0, -2.0 * widen, 2.0 * widen, 0.0, 10.0);
     }
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();

@@ -48,8 +48,8 @@ static void draw_scene()
     glFlush();
 }
 
-// A 40-degree vertical field of view whatever the window's shape. A
-// minimised window (0 wide or high) keeps the last view.
+// A vertical field of view of 40 degrees, the horizontal one following the
+// window's shape. A minimised window (0 wide or high) keeps the last view.
 static void reshape_view(int width, int height)
 {
     glViewport(0, 0, width, height);
@@ -58,6 +58,8 @@ static void reshape_view(int width, int height)
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluPerspective(40.0, double(width) / double(height), 1.0, 20.0);
+    // The modelview matrix is left as it is: draw_scene's pushes and pops
+    // keep it the identity.
     glMatrixMode(GL_MODELVIEW);
 }
 

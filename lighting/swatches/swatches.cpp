@@ -68,13 +68,15 @@ static void reshape_view(int width, int height)
         return;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    if (2 * height < width) {
-        double r = double(width) / (2.0 * height);
-        glOrtho(-6.0 * r, 6.0 * r, -3.0, 3.0, -10.0, 10.0);
+    if (width > 2 * height) {
+        double widen = double(width) / (2.0 * height);
+        glOrtho(-6.0 * widen, 6.0 * widen, -3.0, 3.0, -10.0, 10.0);
     } else {
-        double s = (2.0 * height) / double(width);
-        glOrtho(-6.0, 6.0, -3.0 * s, 3.0 * s, -10.0, 10.0);
+        double widen = (2.0 * height) / double(width);
+        glOrtho(-6.0, 6.0, -3.0 * widen, 3.0 * widen, -10.0, 10.0);
     }
+    // The modelview matrix is left as it is: draw_scene's pushes and pops
+    // keep it the identity.
     glMatrixMode(GL_MODELVIEW);
 }
 

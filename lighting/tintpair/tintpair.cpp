@@ -44,12 +44,12 @@ static void reshape_view(int width, int height)
         return;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    if (height < width) {
-        double r = double(width) / double(height);
-        glOrtho(-1.5 * r, 1.5 * r, -1.5, 1.5, -10.0, 10.0);
+    if (width > height) {
+        double widen = double(width) / double(height);
+        glOrtho(-1.5 * widen, 1.5 * widen, -1.5, 1.5, -10.0, 10.0);
     } else {
-        double s = double(height) / double(width);
-        glOrtho(-1.5, 1.5, -1.5 * s, 1.5 * s, -10.0, 10.0);
+        double widen = double(height) / double(width);
+        glOrtho(-1.5, 1.5, -1.5 * widen, 1.5 * widen, -10.0, 10.0);
     }
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();

@@ -64,11 +64,11 @@ static void reshape_view(int width, int height)
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     if (width > height) {
-        double r = double(width) / double(height);
-        glOrtho(-5.5 * r, 5.5 * r, -5.5, 5.5, -10.0, 10.0);
+        double widen = double(width) / double(height);
+        glOrtho(-5.5 * widen, 5.5 * widen, -5.5, 5.5, -10.0, 10.0);
     } else {
-        double s = double(height) / double(width);
-        glOrtho(-5.5, 5.5, -5.5 * s, 5.5 * s, -10.0, 10.0);
+        double widen = double(height) / double(width);
+        glOrtho(-5.5, 5.5, -5.5 * widen, 5.5 * widen, -10.0, 10.0);
     }
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
@@ -78,6 +78,8 @@ int main()
 {
     toolkit::set_display_mode(toolkit::Buffering::single, 16);
     toolkit::set_window_position_size(0, 0, 500, 500);
+    // The trailing blank is deliberate: this is the window's title to the
+    // character.
     toolkit::open_window("Spotlight and Multi_lights ");
     init_scene();
     toolkit::set_reshape_callback(reshape_view);

@@ -42,6 +42,9 @@ static void draw_scene()
     glPolygonStipple(stipple_mask);
     glRectf(48.0f, 80.0f, 210.0f, 305.0f);
     glColor3f(0.9f, 0.86f, 0.4f);
+    // The same pattern again, on purpose: the stipple is drawing state,
+    // not a shape's, and its lattice is fixed to the window, so the
+    // triangle continues the rectangle's diamonds either way.
     glPolygonStipple(stipple_mask);
     glBegin(GL_TRIANGLES);
     glVertex2i(310, 310);

@@ -71,9 +71,9 @@ static void draw_scene()
     glFlush();
 }
 
-// 45 degrees of view upward, the horizontal following the window's shape;
-// the hill's centre 5 units in front of the eye and 1 unit up. A minimised
-// window (0 wide or high) keeps the last view.
+// A vertical field of view of 45 degrees, the horizontal one following the
+// window's shape, and the hill's centre moved 5 units in front of the eye
+// and 1 unit up. A minimised window (0 wide or high) keeps the last view.
 static void reshape_view(int width, int height)
 {
     glViewport(0, 0, width, height);

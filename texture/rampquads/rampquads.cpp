@@ -65,9 +65,9 @@ static void draw_scene()
     glFlush();
 }
 
-// 60 degrees of view upward, the horizontal following the window's shape,
-// the squares 3.6 units in front of the eye. A minimised window (0 wide or
-// high) keeps the last view.
+// A vertical field of view of 60 degrees, the horizontal one following the
+// window's shape, and the squares moved 3.6 units in front of the eye. A
+// minimised window (0 wide or high) keeps the last view.
 static void reshape_view(int width, int height)
 {
     glViewport(0, 0, width, height);

@@ -59,8 +59,8 @@ static void draw_scene()
     glFlush();
 }
 
-// The shorter side shows -3.5 to 3.5, the longer one widened to the
-// window's shape. A minimised window (0 wide or high) keeps the last view.
+// Shows x and y in [-3.5, 3.5], widened along one axis to the window's
+// shape. A minimised window (0 wide or high) keeps the last view.
 static void reshape_view(int width, int height)
 {
     glViewport(0, 0, width, height);
@@ -69,11 +69,11 @@ static void reshape_view(int width, int height)
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     if (width > height) {
-        double r = double(width) / double(height);
-        glOrtho(-3.5 * r, 3.5 * r, -3.5, 3.5, -3.5, 3.5);
+        double widen = double(width) / double(height);
+        glOrtho(-3.5 * widen, 3.5 * widen, -3.5, 3.5, -3.5, 3.5);
     } else {
-        double r = double(height) / double(width);
-        glOrtho(-3.5, 3.5, -3.5 * r, 3.5 * r, -3.5, 3.5);
+        double widen = double(height) / double(width);
+        glOrtho(-3.5, 3.5, -3.5 * widen, 3.5 * widen, -3.5, 3.5);
     }
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
@@ -83,6 +83,8 @@ int main()
 {
     toolkit::set_display_mode(toolkit::Buffering::single, 16);
     toolkit::set_window_position_size(0, 0, 500, 500);
+    // The leading blank is deliberate: this is the window's title to the
+    // character.
     toolkit::open_window(" Teapot TextureMapping");
     init_scene();
     toolkit::set_reshape_callback(reshape_view);
