@@ -1,7 +1,14 @@
 // The color cube's tables and the routine that draws it.
 #include "color_cube.h"
 
-const GLfloat cube_vertices[8][3] = {
+#include <GL/gl.h>
+
+namespace color_cube {
+
+namespace {
+
+// Corner positions (x, y, z).
+const GLfloat vertices[8][3] = {
     {0.5f, -0.5f, -0.5f},
     {0.5f, 0.5f, -0.5f},
     {0.5f, 0.5f, 0.5f},
@@ -12,7 +19,8 @@ const GLfloat cube_vertices[8][3] = {
     {-0.5f, -0.5f, -0.5f},
 };
 
-const GLfloat cube_normals[6][3] = {
+// Unit face normals (x, y, z): +x, -x, +y, -y, +z, -z.
+const GLfloat normals[6][3] = {
     {1.0f, 0.0f, 0.0f},
     {-1.0f, 0.0f, 0.0f},
     {0.0f, 1.0f, 0.0f},
@@ -21,8 +29,9 @@ const GLfloat cube_normals[6][3] = {
     {0.0f, 0.0f, -1.0f},
 };
 
-// Blue, cyan, white, magenta, red, yellow, green, white: no corner is black.
-const GLfloat cube_colors[8][3] = {
+// One color per corner (red, green, blue), color i with corner i: blue,
+// cyan, white, magenta, red, yellow, green, white. No corner is black.
+const GLfloat colors[8][3] = {
     {0.0f, 0.0f, 1.0f},
     {0.0f, 1.0f, 1.0f},
     {1.0f, 1.0f, 1.0f},
@@ -32,6 +41,8 @@ const GLfloat cube_colors[8][3] = {
     {0.0f, 1.0f, 0.0f},
     {1.0f, 1.0f, 1.0f},
 };
+
+}  // namespace
 
 void draw_cube()
 {
@@ -52,13 +63,15 @@ void draw_cube()
     glBegin(GL_QUADS);
     for (int face = 0; face < 6; ++face) {
         const int* corners = face_corners[face];
-        glColor3fv(cube_colors[corners[0]]);
-        glNormal3fv(cube_normals[face_normal[face]]);
-        glVertex3fv(cube_vertices[corners[0]]);
+        glColor3fv(colors[corners[0]]);
+        glNormal3fv(normals[face_normal[face]]);
+        glVertex3fv(vertices[corners[0]]);
         for (int i = 1; i < 4; ++i) {
-            glColor3fv(cube_colors[corners[i]]);
-            glVertex3fv(cube_vertices[corners[i]]);
+            glColor3fv(colors[corners[i]]);
+            glVertex3fv(vertices[corners[i]]);
         }
     }
     glEnd();
 }
+
+}  // namespace color_cube

@@ -1,6 +1,7 @@
 // hazerings: three lit tori at depths 2, 7 and 10 in an orthographic view
 // (near plane 0, far plane 10), seen through linear fog of colour 0.6 grey
 // from 3 to 15 units, against a 0.3 grey background.
+#include <comparison.h>
 #include <harness.h>
 #include <programs.h>
 #include <shading.h>
@@ -12,6 +13,8 @@
 #include <cmath>
 #include <string>
 #include <vector>
+
+#include "program_fixture.h"
 
 using namespace harness;
 using namespace harness::shading;
@@ -99,8 +102,7 @@ std::array<GreenSpan, 3> expect_scene(const Image& frame, const OrthoView& view)
         return nearest;
     };
     const int background = channel(0.3);
-    int checked = 0;
-    int failures = 0;
+    Comparison result;
     for (int y = 1; y < view.height - 1; y += 3) {
         for (int x = 1; x < view.width - 1; x += 3) {
             SceneSample one = sample(x, y, 0);
@@ -111,53 +113,47 @@ std::array<GreenSpan, 3> expect_scene(const Image& frame, const OrthoView& view)
             if (one.hit != other.hit || by_outline(sample, x, y, inside, one.distance, 0.1))
                 continue;
             Rgb seen = frame.at(x, y);
-            bool ok = true;
-            std::string expected;
+            ++result.checked;
             if (!inside) {
-                ok = std::abs(seen.r - background) <= 1 && std::abs(seen.g - background) <= 1 &&
-                     std::abs(seen.b - background) <= 1;
-                expected = "the background";
-            } else {
-                ++checked;
-                double d = one.distance;
-                int green = channel(fogged(0.6 * 0.2, d));
-                Span red = span_between(fogged(one.colour.r, d), fogged(other.colour.r, d));
-                Span blue = span_between(fogged(one.colour.b, d), fogged(other.colour.b, d));
-                ok = std::abs(seen.g - green) <= 1 && red.holds(seen.r) && blue.holds(seen.b);
-                expected = "green " + std::to_string(green) + ", red " + describe(red) + ", blue " +
-                           describe(blue) + " (torus " + std::to_string(one.torus + 1) + ", depth " +
-                           std::to_string(d) + ")";
-                GreenSpan& span = spans[size_t(one.torus)];
-                ++span.pixels;
-                span.low = std::min(span.low, seen.g);
-                span.high = std::max(span.high, seen.g);
+                if (std::abs(seen.r - background) > 1 || std::abs(seen.g - background) > 1 ||
+                    std::abs(seen.b - background) > 1)
+                    result.add_wrong(x, y, seen, [] { return "the background"; });
+                continue;
             }
-            if (!ok && ++failures <= 5)
-                ADD_FAILURE() << "pixel " << x << ", " << y << " is " << describe(seen)
-                              << ", expected " << expected;
+            ++result.on_shape;
+            double d = one.distance;
+            int green = channel(fogged(0.6 * 0.2, d));
+            Span red = span_between(fogged(one.colour.r, d), fogged(other.colour.r, d));
+            Span blue = span_between(fogged(one.colour.b, d), fogged(other.colour.b, d));
+            if (std::abs(seen.g - green) > 1 || !red.holds(seen.r) || !blue.holds(seen.b))
+                result.add_wrong(x, y, seen, [&] {
+                    return "green " + std::to_string(green) + ", red " + describe(red) + ", blue " +
+                           describe(blue) + " (torus " + std::to_string(one.torus + 1) +
+                           ", depth " + std::to_string(d) + ")";
+                });
+            GreenSpan& span = spans[size_t(one.torus)];
+            ++span.pixels;
+            span.low = std::min(span.low, seen.g);
+            span.high = std::max(span.high, seen.g);
         }
     }
-    EXPECT_EQ(failures, 0);
-    EXPECT_GT(checked, 1000);
+    EXPECT_EQ(result.wrong, 0) << result.first_wrong;
+    EXPECT_GT(result.on_shape, 1000);
     return spans;
 }
 
-class HazeRings : public ::testing::Test {
+class Hazerings : public ProgramFixture {
 protected:
-    void SetUp() override { program.find_window(title); }
-
-    Server server;
-    Program program{server, PROGRAM_PATH};
+    Hazerings() : ProgramFixture(title) {}
 };
 
 // The near torus lies wholly before the fog's start and keeps its lit
 // colours; the middle one (depths 6.4 to 7.6) keeps about two thirds of
 // them, the far one (9.4 to 10, the rest clipped) well under half. In
 // green, the ambient 0.12 blends toward the fog's 0.6.
-TEST_F(HazeRings, FogFadesEachTorusByItsDepth)
+TEST_F(Hazerings, FogFadesEachTorusByItsDepth)
 {
     const OrthoView view = {500, 400, -6.0, 6.0, -4.8, 4.8};
-    Image frame = program.settled_frame();
     ASSERT_EQ(frame.width(), 500);
     ASSERT_EQ(frame.height(), 400);
     std::array<GreenSpan, 3> spans = expect_scene(frame, view);
@@ -181,14 +177,12 @@ TEST_F(HazeRings, FogFadesEachTorusByItsDepth)
 // At exactly 3 to 1 both branches of the projection show x in [-6, 6] and
 // y in [-2, 2]; a wider window keeps the height of 4 units and shows more
 // to the left and right.
-TEST_F(HazeRings, ViewKeepsItsShapeAtAndBeyondThreeToOne)
+TEST_F(Hazerings, ViewKeepsItsShapeAtAndBeyondThreeToOne)
 {
     const OrthoView views[] = {{1200, 400, -6.0, 6.0, -2.0, 2.0}, {1500, 400, -7.5, 7.5, -2.0, 2.0}};
-    Image frame = program.settled_frame();
     for (const OrthoView& view : views) {
         SCOPED_TRACE(std::to_string(view.width) + " by " + std::to_string(view.height));
-        program.resize(view.width, view.height);
-        frame = program.changed_frame(frame);
+        show_at(view.width, view.height);
         ASSERT_EQ(frame.width(), view.width);
         ASSERT_EQ(frame.height(), view.height);
         expect_scene(frame, view);

@@ -6,13 +6,15 @@
 // the colours interpolated across each face) and compare it with the
 // window, pixel by pixel.
 #include <color_cube_model.h>
+#include <comparison.h>
 #include <harness.h>
 #include <programs.h>
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
+
+#include "program_fixture.h"
 
 using namespace harness;
 using namespace harness::color_cube_model;
@@ -40,18 +42,9 @@ void expect_lit_cube(const Image& frame, int width, int height)
     EXPECT_EQ(result.wrong, 0) << result.first_wrong;
 }
 
-class Huecube : public ::testing::Test {
+class Huecube : public ProgramFixture {
 protected:
-    void SetUp() override
-    {
-        program = std::make_unique<Program>(server, PROGRAM_PATH);
-        program->find_window(title);
-        frame = program->settled_frame();
-    }
-
-    Server server;
-    std::unique_ptr<Program> program;
-    Image frame;
+    Huecube() : ProgramFixture(title) {}
 };
 
 TEST_F(Huecube, FacesBlendTheCornerColoursUnderBothLights)
@@ -74,8 +67,7 @@ TEST_F(Huecube, ProjectionKeepsTheCubeCentredAndSquareAtEveryWindowShape)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " by " << c.height);
-        program->resize(c.width, c.height);
-        frame = program->changed_frame(frame);
+        show_at(c.width, c.height);
         expect_lit_cube(frame, c.width, c.height);
     }
 }

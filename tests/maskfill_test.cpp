@@ -1,5 +1,6 @@
 // maskfill: a rectangle and a triangle filled through one diamond stipple,
 // in window pixels from the bottom-left corner.
+#include <comparison.h>
 #include <harness.h>
 #include <programs.h>
 
@@ -7,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+
+#include "program_fixture.h"
 
 using namespace harness;
 
@@ -50,17 +53,13 @@ double triangle_depth(int x, int y)
     return depth;
 }
 
-class Maskfill : public ::testing::Test {
+class Maskfill : public ProgramFixture {
 protected:
-    Server server;
+    Maskfill() : ProgramFixture(title) {}
 };
 
 TEST_F(Maskfill, EveryPixelFollowsTheStippleAndTheShapesAtEveryWindowSize)
 {
-    Program program(server, PROGRAM_PATH);
-    program.find_window(title);
-    Image frame = program.settled_frame();
-
     const Rgb black = rgb(0, 0, 0);
     const Rgb teal = rgb(0.1, 0.8, 0.7);
     const Rgb pale_yellow = rgb(0.9, 0.86, 0.4);
@@ -72,14 +71,10 @@ TEST_F(Maskfill, EveryPixelFollowsTheStippleAndTheShapesAtEveryWindowSize)
     const Size sizes[] = {{500, 400}, {300, 250}, {640, 480}};
     for (const Size& size : sizes) {
         SCOPED_TRACE(testing::Message() << size.width << " by " << size.height);
-        if (size.width != frame.width() || size.height != frame.height()) {
-            program.resize(size.width, size.height);
-            frame = program.changed_frame(frame);
-        }
+        show_at(size.width, size.height);
         ASSERT_EQ(frame.width(), size.width);
         ASSERT_EQ(frame.height(), size.height);
-        int wrong = 0;
-        int filled = 0;
+        Comparison result;
         for (int y = 0; y < size.height; ++y) {
             for (int x = 0; x < size.width; ++x) {
                 Rgb pixel = frame.at(x, y);
@@ -93,15 +88,14 @@ TEST_F(Maskfill, EveryPixelFollowsTheStippleAndTheShapesAtEveryWindowSize)
                     expected = pale_yellow;
                 else if (stipple_passes(x, y) && depth >= 0.5)
                     expected = pale_yellow;
-                filled += pixel != black;
-                if (pixel != expected && ++wrong <= 5)
-                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is (" << pixel.r << ", "
-                                  << pixel.g << ", " << pixel.b << "), expected (" << expected.r
-                                  << ", " << expected.g << ", " << expected.b << ")";
+                ++result.checked;
+                result.on_shape += expected != black;
+                if (pixel != expected)
+                    result.add_wrong(x, y, pixel, [&] { return describe(expected); });
             }
         }
-        EXPECT_EQ(wrong, 0);
-        EXPECT_GT(filled, 0);
+        EXPECT_EQ(result.wrong, 0) << result.first_wrong;
+        EXPECT_GT(result.on_shape, 0);
     }
 }
 

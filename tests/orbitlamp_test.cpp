@@ -2,6 +2,7 @@
 // perspective view, lit by a positional light that each left-button press
 // turns 15 degrees further about (-1, 1, 1), around the torus centre; an
 // unlit yellow wire sphere of radius 0.1 marks the light.
+#include <comparison.h>
 #include <harness.h>
 #include <programs.h>
 #include <shading.h>
@@ -13,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "program_fixture.h"
+
 using namespace harness;
 using namespace harness::shading;
 
@@ -21,16 +24,10 @@ namespace {
 const std::string title = listed_program("orbitlamp").title;
 
 // The light's eye-space place after the given number of presses: (0, 0,
-// 1.5) from the torus centre, turned by 15 degrees a press about (-1, 1, 1)
-// counter-clockwise seen from the axis' tip (Rodrigues' formula).
+// 1.5) from the torus centre, turned by 15 degrees a press about (-1, 1, 1).
 Vec light_after(int presses)
 {
-    double angle = 15.0 * presses * pi / 180;
-    Vec axis = unit({-1, 1, 1});
-    Vec start = {0, 0, 1.5};
-    Vec turned = std::cos(angle) * start + std::sin(angle) * cross(axis, start) +
-                 ((1 - std::cos(angle)) * dot(axis, start)) * axis;
-    return Vec{0, 0, -5} + turned;
+    return Vec{0, 0, -5} + rotated(15.0 * presses, unit({-1, 1, 1}), {0, 0, 1.5});
 }
 
 // GL's lighting equation for the torus: default ambient reflectance 0.2
@@ -44,22 +41,9 @@ Colour lit(Vec point, Vec normal, Vec light)
             std::min(1.0, 0.2 * (0.2 + 0.5) + 1.0 * facing)};
 }
 
-// gluPerspective (40, width / height, 1, 20) with the eye at the origin.
-struct View {
-    int width, height;
-
-    double half_height() const { return std::tan(20 * pi / 180); }
-    double aspect() const { return double(width) / height; }
-    // The eye-space ray through a pixel's centre.
-    Vec ray(double px, double py) const
-    {
-        return {(2 * (px + 0.5) / width - 1) * half_height() * aspect(),
-                (2 * (py + 0.5) / height - 1) * half_height(), -1};
-    }
-    double window_x(Vec p) const { return width / 2.0 * (1 + p.x / -p.z / (half_height() * aspect())); }
-    double window_y(Vec p) const { return height / 2.0 * (1 + p.y / -p.z / half_height()); }
-    double window_size(double size, double depth) const { return size / depth / half_height() * height / 2; }
-};
+// gluPerspective (40, width / height, 1, 20) with the eye at the origin,
+// in the initial 500 by 500 window.
+const PerspectiveView initial_view = {500, 500, 40};
 
 // The marker: exactly yellow pixels, unlit, spanning the wire sphere's
 // outline around the light. The outline's box is found by projecting
@@ -67,7 +51,7 @@ struct View {
 // from the centre). Tolerance: the wire sphere's lines are chords of 16 by
 // 16 facets, which stay within cos 11.25 degrees (0.98) of the true
 // sphere, and line rasterisation may reach one pixel further either way.
-void expect_marker(const Image& frame, const View& view, Vec light)
+void expect_marker(const Image& frame, const PerspectiveView& view, Vec light)
 {
     int low_x = 1 << 30, high_x = -1, low_y = 1 << 30, high_y = -1;
     for (int y = 0; y < frame.height(); ++y) {
@@ -106,18 +90,18 @@ void expect_marker(const Image& frame, const View& view, Vec light)
 // Gouraud shading of the lighting equation at its vertices; background
 // elsewhere. Tolerance: the two ways of splitting each quad bound the
 // interpolated colour; one 8-bit step more on either side covers rounding.
-void expect_torus(const Image& frame, const View& view, Vec light)
+void expect_torus(const Image& frame, const PerspectiveView& view, Vec light)
 {
     // The toolkit's torus (tube 0.275, ring 0.85) at (0, 0, -5).
     const std::vector<Quad> torus = solid_torus(0.275, 0.85, {0, 0, -5}, [&](Vec point, Vec normal) {
         return lit(point, normal, light);
     });
     auto sample = [&](int px, int py, int diagonal) {
-        return cast(torus, {0, 0, 0}, view.ray(px, py), diagonal);
+        return cast(torus, {0, 0, 0}, view.ray(px + 0.5, py + 0.5), diagonal);
     };
     double marker_x = view.window_x(light);
     double marker_y = view.window_y(light);
-    double marker_radius = view.window_size(0.1, -light.z) + 3;
+    double marker_radius = 0.1 * view.pixels_per_unit(-light.z) + 3;
     auto by_marker = [&](int x, int y) {
         return std::hypot(x + 0.5 - marker_x, y + 0.5 - marker_y) < marker_radius;
     };
@@ -125,53 +109,48 @@ void expect_torus(const Image& frame, const View& view, Vec light)
     // The depth jump of 0.1 finds where the torus's near side passes in
     // front of a farther part.
     Comparison result = compare(frame, within_border, sample, black, 0.1, by_marker);
-    EXPECT_EQ(result.misses, 0) << result.first_misses;
-    EXPECT_GT(result.inside, 3000);
+    EXPECT_EQ(result.wrong, 0) << result.first_wrong;
+    EXPECT_GT(result.on_shape, 3000);
 }
 
-class OrbitLamp : public ::testing::Test {
+class Orbitlamp : public ProgramFixture {
 protected:
+    Orbitlamp() : ProgramFixture(title) {}
+
     void SetUp() override
     {
-        program.find_window(title);
-        program.move_to(20, 20);
+        ProgramFixture::SetUp();
+        program->move_to(20, 20);  // presses go to the window under the pointer
     }
-
-    Server server;
-    Program program{server, PROGRAM_PATH};
 };
 
 // The light starts on the torus axis, 1.5 units toward the viewer: the
 // marker sits in the hole at the window's centre and the side of the
 // torus facing the viewer is lit the same all around its ring.
-TEST_F(OrbitLamp, StartsWithTheMarkerAtTheCentreAndTheRingLitEvenly)
+TEST_F(Orbitlamp, StartsWithTheMarkerAtTheCentreAndTheRingLitEvenly)
 {
-    const View view = {500, 500};
-    Image frame = program.settled_frame();
     ASSERT_EQ(frame.width(), 500);
     ASSERT_EQ(frame.height(), 500);
-    EXPECT_EQ(view.window_x(light_after(0)), 250.0);
-    EXPECT_EQ(view.window_y(light_after(0)), 250.0);
-    expect_marker(frame, view, light_after(0));
-    expect_torus(frame, view, light_after(0));
+    EXPECT_EQ(initial_view.window_x(light_after(0)), 250.0);
+    EXPECT_EQ(initial_view.window_y(light_after(0)), 250.0);
+    expect_marker(frame, initial_view, light_after(0));
+    expect_torus(frame, initial_view, light_after(0));
 }
 
 // After 8 presses the light stands straight above the torus centre, after
 // 12 behind its plane at the upper left (the faces toward the viewer get
 // no diffuse light), after 16 straight left; the 24th brings it back.
-TEST_F(OrbitLamp, EachLeftPressCarriesTheLightFifteenDegreesOn)
+TEST_F(Orbitlamp, EachLeftPressCarriesTheLightFifteenDegreesOn)
 {
-    const View view = {500, 500};
-    Image first = program.settled_frame();
-    Image frame = first;
+    Image first = frame;
     int presses = 0;
     for (int stop : {8, 12, 16}) {
         SCOPED_TRACE(std::to_string(stop) + " presses");
         for (; presses < stop; ++presses)
-            program.click(Button::left);
-        frame = program.changed_frame(frame);
-        expect_marker(frame, view, light_after(stop));
-        expect_torus(frame, view, light_after(stop));
+            program->click(Button::left);
+        frame = program->changed_frame(frame);
+        expect_marker(frame, initial_view, light_after(stop));
+        expect_torus(frame, initial_view, light_after(stop));
     }
     Vec above = light_after(8);
     EXPECT_NEAR(above.x, 0, 1e-9);
@@ -181,47 +160,43 @@ TEST_F(OrbitLamp, EachLeftPressCarriesTheLightFifteenDegreesOn)
     EXPECT_NEAR(left.y, 0, 1e-9);
 
     for (; presses < 24; ++presses)
-        program.click(Button::left);
-    EXPECT_EQ(program.changed_frame(frame), first);
+        program->click(Button::left);
+    EXPECT_EQ(program->changed_frame(frame), first);
 }
 
 // Releases, moves and the middle and right buttons leave the light where
 // one press put it; the next press takes it exactly one step further.
-TEST_F(OrbitLamp, OnlyLeftPressesMoveTheLight)
+TEST_F(Orbitlamp, OnlyLeftPressesMoveTheLight)
 {
-    const View view = {500, 500};
-    Image first = program.settled_frame();
-    program.press(Button::left);
-    Image one_step = program.changed_frame(first);
-    program.move_to(200, 150);
-    program.move_to(300, 350);
-    program.release(Button::left);
-    program.move_to(100, 100);
+    program->press(Button::left);
+    Image one_step = program->changed_frame(frame);
+    program->move_to(200, 150);
+    program->move_to(300, 350);
+    program->release(Button::left);
+    program->move_to(100, 100);
     for (Button button : {Button::middle, Button::right}) {
-        program.press(button);
-        program.move_to(120, 300);
-        program.move_to(400, 80);
-        program.release(button);
+        program->press(button);
+        program->move_to(120, 300);
+        program->move_to(400, 80);
+        program->release(button);
     }
-    EXPECT_EQ(program.settled_frame(), one_step);
-    expect_marker(one_step, view, light_after(1));
+    EXPECT_EQ(program->settled_frame(), one_step);
+    expect_marker(one_step, initial_view, light_after(1));
 
-    program.click(Button::left);
-    Image two_steps = program.changed_frame(one_step);
-    expect_marker(two_steps, view, light_after(2));
-    expect_torus(two_steps, view, light_after(2));
+    program->click(Button::left);
+    Image two_steps = program->changed_frame(one_step);
+    expect_marker(two_steps, initial_view, light_after(2));
+    expect_torus(two_steps, initial_view, light_after(2));
 }
 
 // A 40-degree vertical field of view at every window shape: the torus
 // keeps its size relative to the window's height and is never stretched.
-TEST_F(OrbitLamp, FieldOfViewStaysFortyDegreesWhenTheWindowChangesShape)
+TEST_F(Orbitlamp, FieldOfViewStaysFortyDegreesWhenTheWindowChangesShape)
 {
-    const View views[] = {{800, 400}, {400, 800}};
-    Image frame = program.settled_frame();
-    for (const View& view : views) {
+    const PerspectiveView views[] = {{800, 400, 40}, {400, 800, 40}};
+    for (const PerspectiveView& view : views) {
         SCOPED_TRACE(std::to_string(view.width) + " by " + std::to_string(view.height));
-        program.resize(view.width, view.height);
-        frame = program.changed_frame(frame);
+        show_at(view.width, view.height);
         ASSERT_EQ(frame.width(), view.width);
         ASSERT_EQ(frame.height(), view.height);
         expect_marker(frame, view, light_after(0));

@@ -2,6 +2,7 @@
 // points, tilted and halved in a 45-degree perspective view 5 units in
 // front of the eye, lit by OpenGL's default light 0 with a gold material
 // and a yellow highlight.
+#include <comparison.h>
 #include <harness.h>
 #include <programs.h>
 #include <shading.h>
@@ -10,15 +11,17 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "program_fixture.h"
+
 using namespace harness;
 using shading::Colour;
-using shading::describe;
+using shading::PerspectiveView;
 using shading::pi;
+using shading::rotated;
 using shading::Vec;
 
 namespace {
@@ -41,15 +44,13 @@ Vec surface_point(double s, double t)
 
 // The modelview transform: translate (0, 1, -5), rotate 330 degrees about
 // x, scale by 0.5.
-const double cos330 = std::cos(330 * pi / 180);
-const double sin330 = std::sin(330 * pi / 180);
 Vec rotate(Vec v)
 {
-    return {v.x, cos330 * v.y - sin330 * v.z, sin330 * v.y + cos330 * v.z};
+    return rotated(330, {1, 0, 0}, v);
 }
 Vec rotate_back(Vec v)
 {
-    return {v.x, cos330 * v.y + sin330 * v.z, -sin330 * v.y + cos330 * v.z};
+    return rotated(-330, {1, 0, 0}, v);
 }
 Vec to_eye(Vec p)
 {
@@ -82,97 +83,88 @@ Colour lit_colour(double n)
             std::min(1.0, 0.04 + 0.66 * n + 0.9 * specular), 0.04 + 0.22 * n};
 }
 
-// gluPerspective(45, width / height, 3, 8) on a width by height window.
-struct View {
-    int width, height;
-
-    double f() const { return 1 / std::tan(22.5 * pi / 180); }
-    double aspect() const { return double(width) / height; }
-
-    struct Point {
-        double x, y;
-    };
-    Point window(Vec object) const
-    {
-        Vec e = to_eye(object);
-        return {(f() / aspect() * e.x / -e.z + 1) * width / 2, (f() * e.y / -e.z + 1) * height / 2};
-    }
-
-    // Whether window position (wx, wy) lies inside the projection of the
-    // square the hill stands on. Its border is the surface's border: every
-    // border control point has z = -3 and each border row is straight, so
-    // the border is four straight lines between the corner points.
-    bool inside_base(double wx, double wy) const
-    {
-        const Point corners[4] = {window({-3, -3, -3}), window({3, -3, -3}), window({3, 3, -3}),
-                                  window({-3, 3, -3})};
-        for (int i = 0; i < 4; ++i) {
-            const Point& a = corners[i];
-            const Point& b = corners[(i + 1) % 4];
-            if ((b.x - a.x) * (wy - a.y) - (b.y - a.y) * (wx - a.x) < 0)
-                return false;
-        }
-        return true;
-    }
-
-    // The parameters of the hill's point seen at window position (wx, wy),
-    // if any: the first point along the eye's ray, inside the square, where
-    // the ray drops below the height field.
-    struct Hit {
-        double s, t;
-    };
-    std::optional<Hit> hit(double wx, double wy) const
-    {
-        // The ray in object coordinates, by distance along the eye's -z.
-        double ndc_x = 2 * wx / width - 1;
-        double ndc_y = 2 * wy / height - 1;
-        Vec eye_direction = {ndc_x * aspect() / f(), ndc_y / f(), -1};
-        Vec direction = 2.0 * rotate_back(eye_direction);
-        Vec origin = 2.0 * rotate_back({0, -1, 5});
-        // The part of it over the square (x and y within 3) and between
-        // the hill's foot z = -3 and its top 0.375; the ray descends.
-        double near = (0.375 - origin.z) / direction.z;
-        double far = (-3 - origin.z) / direction.z;
-        const double starts[2] = {origin.x, origin.y};
-        const double slopes[2] = {direction.x, direction.y};
-        for (int axis = 0; axis < 2; ++axis) {
-            if (slopes[axis] == 0)
-                continue;
-            double a = (-3 - starts[axis]) / slopes[axis];
-            double b = (3 - starts[axis]) / slopes[axis];
-            near = std::max(near, std::min(a, b));
-            far = std::min(far, std::max(a, b));
-        }
-        if (near >= far)
-            return std::nullopt;
-        auto clearance = [&](double distance) {
-            Vec p = origin + distance * direction;
-            return p.z - height_at((p.x + 3) / 6, (p.y + 3) / 6);
-        };
-        auto at = [&](double distance) {
-            Vec p = origin + distance * direction;
-            return Hit{std::clamp((p.x + 3) / 6, 0.0, 1.0), std::clamp((p.y + 3) / 6, 0.0, 1.0)};
-        };
-        if (clearance(near) <= 0)  // enters through the border
-            return at(near);
-        // Steps of at most 0.02 along the ray, then halving.
-        int steps = int(std::ceil((far - near) / 0.02));
-        double above = near;
-        for (int i = 1; i <= steps; ++i) {
-            double below = near + (far - near) * i / steps;
-            if (clearance(below) > 0) {
-                above = below;
-                continue;
-            }
-            for (int j = 0; j < 24; ++j) {
-                double middle = (above + below) / 2;
-                (clearance(middle) > 0 ? above : below) = middle;
-            }
-            return at(below);
-        }
-        return std::nullopt;
-    }
+// The view is gluPerspective(45, width / height, 3, 8).
+struct Point {
+    double x, y;
 };
+// Where a point of the hill lands in the window.
+Point window(const PerspectiveView& view, Vec object)
+{
+    Vec eye = to_eye(object);
+    return {view.window_x(eye), view.window_y(eye)};
+}
+
+// Whether window position (wx, wy) lies inside the projection of the
+// square the hill stands on. Its border is the surface's border: every
+// border control point has z = -3 and each border row is straight, so the
+// border is four straight lines between the corner points.
+bool inside_base(const PerspectiveView& view, double wx, double wy)
+{
+    const Point corners[4] = {window(view, {-3, -3, -3}), window(view, {3, -3, -3}),
+                              window(view, {3, 3, -3}), window(view, {-3, 3, -3})};
+    for (int i = 0; i < 4; ++i) {
+        const Point& a = corners[i];
+        const Point& b = corners[(i + 1) % 4];
+        if ((b.x - a.x) * (wy - a.y) - (b.y - a.y) * (wx - a.x) < 0)
+            return false;
+    }
+    return true;
+}
+
+// The parameters of the hill's point seen at window position (wx, wy), if
+// any: the first point along the eye's ray, inside the square, where the
+// ray drops below the height field.
+struct Hit {
+    double s, t;
+};
+std::optional<Hit> hit(const PerspectiveView& view, double wx, double wy)
+{
+    // The ray in object coordinates, by distance along the eye's -z.
+    Vec direction = 2.0 * rotate_back(view.ray(wx, wy));
+    Vec origin = 2.0 * rotate_back({0, -1, 5});
+    // The part of it over the square (x and y within 3) and between the
+    // hill's foot z = -3 and its top 0.375; the ray descends.
+    double near = (0.375 - origin.z) / direction.z;
+    double far = (-3 - origin.z) / direction.z;
+    const double starts[2] = {origin.x, origin.y};
+    const double slopes[2] = {direction.x, direction.y};
+    for (int axis = 0; axis < 2; ++axis) {
+        if (slopes[axis] == 0)
+            continue;
+        double a = (-3 - starts[axis]) / slopes[axis];
+        double b = (3 - starts[axis]) / slopes[axis];
+        near = std::max(near, std::min(a, b));
+        far = std::min(far, std::max(a, b));
+    }
+    if (near >= far)
+        return std::nullopt;
+    auto clearance = [&](double distance) {
+        Vec p = origin + distance * direction;
+        return p.z - height_at((p.x + 3) / 6, (p.y + 3) / 6);
+    };
+    auto at = [&](double distance) {
+        Vec p = origin + distance * direction;
+        return Hit{std::clamp((p.x + 3) / 6, 0.0, 1.0), std::clamp((p.y + 3) / 6, 0.0, 1.0)};
+    };
+    if (clearance(near) <= 0)  // enters through the border
+        return at(near);
+    // Steps of at most 0.02 along the ray, then halving.
+    int steps = int(std::ceil((far - near) / 0.02));
+    double above = near;
+    for (int i = 1; i <= steps; ++i) {
+        double below = near + (far - near) * i / steps;
+        if (clearance(below) > 0) {
+            above = below;
+            continue;
+        }
+        for (int j = 0; j < 24; ++j) {
+            double middle = (above + below) / 2;
+            (clearance(middle) > 0 ? above : below) = middle;
+        }
+        return at(below);
+    }
+    return std::nullopt;
+}
 
 // What a pixel must show: the surface, black, or either where its centre
 // may fall on either side of the outline. The rasteriser snaps vertices to
@@ -184,7 +176,7 @@ struct View {
 // sharper bends toward the far corners, pixels within one pixel of the
 // curve are left unchecked.
 enum class Coverage { surface, black, either };
-Coverage expected_coverage(const View& view, int x, int y)
+Coverage expected_coverage(const PerspectiveView& view, int x, int y)
 {
     const double edge = 0.05;
     const double chord = 1.0;
@@ -193,7 +185,7 @@ Coverage expected_coverage(const View& view, int x, int y)
     int in_base = 0;
     const double offsets[5][2] = {{0, 0}, {-edge, 0}, {edge, 0}, {0, -edge}, {0, edge}};
     for (const auto& offset : offsets)
-        in_base += view.inside_base(cx + offset[0], cy + offset[1]);
+        in_base += inside_base(view, cx + offset[0], cy + offset[1]);
     if (in_base == 5)
         return Coverage::surface;
     int on_hill = 0;
@@ -201,9 +193,9 @@ Coverage expected_coverage(const View& view, int x, int y)
     for (int i = 0; i <= 8; ++i) {
         double wx = i == 8 ? cx : cx + chord * std::cos(i * pi / 4);
         double wy = i == 8 ? cy : cy + chord * std::sin(i * pi / 4);
-        bool hits = view.hit(wx, wy).has_value();
+        bool hits = hit(view, wx, wy).has_value();
         on_hill += hits;
-        beyond_base += hits && !view.inside_base(wx, wy);
+        beyond_base += hits && !inside_base(view, wx, wy);
     }
     if (on_hill == 9)
         return Coverage::surface;
@@ -215,11 +207,11 @@ Coverage expected_coverage(const View& view, int x, int y)
 // Per pixel: what it must show and, where it shows the surface, how far
 // the surface there faces the viewer (N.L).
 struct Expected {
-    View view;
+    PerspectiveView view;
     std::vector<Coverage> coverage;
     std::vector<double> toward_viewer;
 
-    explicit Expected(View v)
+    explicit Expected(PerspectiveView v)
         : view(v), coverage(size_t(v.width * v.height)),
           toward_viewer(size_t(v.width * v.height), 0)
     {
@@ -229,9 +221,9 @@ struct Expected {
                 coverage[i] = expected_coverage(v, x, y);
                 if (coverage[i] != Coverage::surface)
                     continue;
-                std::optional<View::Hit> hit = v.hit(x + 0.5, y + 0.5);
-                if (hit)
-                    toward_viewer[i] = facing(hit->s, hit->t);
+                std::optional<Hit> at = hit(v, x + 0.5, y + 0.5);
+                if (at)
+                    toward_viewer[i] = facing(at->s, at->t);
                 else  // too close to the border for the ray to meet the hill
                     coverage[i] = Coverage::either;
             }
@@ -267,33 +259,29 @@ struct Expected {
     }
 };
 
-void report(int& wrong, int x, int y, const Rgb& pixel, const std::string& what)
-{
-    if (++wrong <= 5)
-        ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << describe(pixel) << ": " << what;
-}
-
 // Every pixel's coverage; returns how many pixels must show the surface.
 int expect_outline(const Expected& expected, const Image& frame)
 {
-    int wrong = 0;
-    int surface = 0;
+    Comparison result;
     const Rgb black = rgb(0, 0, 0);
     for (int y = 0; y < expected.view.height; ++y) {
         for (int x = 0; x < expected.view.width; ++x) {
             Coverage coverage = expected.coverage[expected.index(x, y)];
+            if (coverage == Coverage::either)
+                continue;
             Rgb pixel = frame.at(x, y);
-            surface += coverage == Coverage::surface;
+            ++result.checked;
+            result.on_shape += coverage == Coverage::surface;
             if (coverage == Coverage::black && pixel != black)
-                report(wrong, x, y, pixel, "expected black");
+                result.add_wrong(x, y, pixel, [] { return "black"; });
             // Lit or not, the surface is never black: the ambient term
             // alone gives 0.04 in every channel.
             if (coverage == Coverage::surface && pixel.b < channel(0.04))
-                report(wrong, x, y, pixel, "expected the surface");
+                result.add_wrong(x, y, pixel, [] { return "the surface"; });
         }
     }
-    EXPECT_EQ(wrong, 0);
-    return surface;
+    EXPECT_EQ(result.wrong, 0) << result.first_wrong;
+    return result.on_shape;
 }
 
 // Blue has no specular term, so it is the ambient and diffuse terms
@@ -307,33 +295,27 @@ void expect_blue_follows_the_normal(const Expected& expected, const Image& frame
 {
     ASSERT_GE(expected.view.height, 500);
     const double shading = 3;
-    int wrong = 0;
+    Comparison result;
     for (int y = 0; y < expected.view.height; ++y) {
         for (int x = 0; x < expected.view.width; ++x) {
             if (!expected.surface(x, y))
                 continue;
             Rgb pixel = frame.at(x, y);
+            ++result.checked;
+            ++result.on_shape;
             double blue = 255 * lit_colour(expected.toward_viewer[expected.index(x, y)]).b;
             if (std::abs(pixel.b - blue) > shading)
-                report(wrong, x, y, pixel, "expected blue " + std::to_string(blue));
+                result.add_wrong(x, y, pixel, [&] { return "blue " + std::to_string(blue); });
         }
     }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(result.wrong, 0) << result.first_wrong;
 }
 
-class Patchhill : public ::testing::Test {
+class Patchhill : public ProgramFixture {
 protected:
-    void SetUp() override
-    {
-        program = std::make_unique<Program>(server, PROGRAM_PATH);
-        program->find_window(title);
-        frame = program->settled_frame();
-    }
+    Patchhill() : ProgramFixture(title) {}
 
-    Server server;
-    std::unique_ptr<Program> program;
-    Image frame;
-    Expected initial{View{500, 500}};
+    Expected initial{PerspectiveView{500, 500, 45}};
 };
 
 TEST_F(Patchhill, SurfaceFillsTheOutlineOfItsCornerPointsOnBlack)
@@ -349,11 +331,11 @@ TEST_F(Patchhill, SurfaceFillsTheOutlineOfItsCornerPointsOnBlack)
     };
     const Case cases[] = {
         {"near left", -3, -3}, {"near right", 3, -3}, {"far right", 3, 3}, {"far left", -3, 3}};
-    const View view = initial.view;
-    View::Point middle = view.window({0, 0, -3});
+    const PerspectiveView view = initial.view;
+    Point middle = window(view, {0, 0, -3});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.corner);
-        View::Point corner = view.window({c.x, c.y, -3});
+        Point corner = window(view, {c.x, c.y, -3});
         double dx = middle.x - corner.x;
         double dy = middle.y - corner.y;
         double length = std::hypot(dx, dy);
@@ -381,24 +363,25 @@ TEST_F(Patchhill, AwayFromTheHighlightsRedAndGreenAreTheGoldDiffuseTerm)
     // green by 1.5; each is rounded itself by half a step, and half a step
     // more is left to the interpolator's fixed-point arithmetic.
     std::vector<bool> plain = initial.without_highlight();
-    int wrong = 0;
-    int checked = 0;
+    Comparison result;
     const double ambient = 255 * 0.04;
     for (int y = 0; y < initial.view.height; ++y) {
         for (int x = 0; x < initial.view.width; ++x) {
             if (!plain[initial.index(x, y)])
                 continue;
-            ++checked;
             Rgb pixel = frame.at(x, y);
+            ++result.checked;
+            ++result.on_shape;
             double red = ambient + 4 * (pixel.b - ambient);
             double green = ambient + 3 * (pixel.b - ambient);
             if (std::abs(pixel.r - red) > 3 || std::abs(pixel.g - green) > 2.5)
-                report(wrong, x, y, pixel,
-                       "expected red " + std::to_string(red) + ", green " + std::to_string(green));
+                result.add_wrong(x, y, pixel, [&] {
+                    return "red " + std::to_string(red) + ", green " + std::to_string(green);
+                });
         }
     }
-    EXPECT_EQ(wrong, 0);
-    EXPECT_GT(checked, 40000);  // more than half the surface
+    EXPECT_EQ(result.wrong, 0) << result.first_wrong;
+    EXPECT_GT(result.checked, 40000);  // more than half the surface
 }
 
 TEST_F(Patchhill, HighlightIsYellowWhiteWhereTheNormalFacesTheViewer)
@@ -424,7 +407,7 @@ TEST_F(Patchhill, HighlightIsYellowWhiteWhereTheNormalFacesTheViewer)
         ASSERT_NEAR(facing(c.s, c.t), 1, 1e-9);
         // Gouraud shading places the brightest pixel at a vertex near the
         // point; look within 3 pixels of it.
-        View::Point point = initial.view.window(surface_point(c.s, c.t));
+        Point point = window(initial.view, surface_point(c.s, c.t));
         Rgb brightest;
         for (int y = int(point.y) - 3; y <= int(point.y) + 3; ++y)
             for (int x = int(point.x) - 3; x <= int(point.x) + 3; ++x) {
@@ -450,11 +433,10 @@ TEST_F(Patchhill, NonSquareWindowsKeepTheHillsProportionsAndShading)
     // middle. Neither is lower than the first window, so their
     // tessellation, made anew for the new size, is at least as fine.
     const Image square = frame;
-    const View views[] = {{900, 500}, {500, 700}};
-    for (const View& view : views) {
+    const PerspectiveView views[] = {{900, 500, 45}, {500, 700, 45}};
+    for (const PerspectiveView& view : views) {
         SCOPED_TRACE(testing::Message() << view.width << " by " << view.height);
-        program->resize(view.width, view.height);
-        frame = program->changed_frame(frame);
+        show_at(view.width, view.height);
         ASSERT_EQ(frame.width(), view.width);
         ASSERT_EQ(frame.height(), view.height);
         Expected expected(view);
@@ -466,17 +448,20 @@ TEST_F(Patchhill, NonSquareWindowsKeepTheHillsProportionsAndShading)
         // same places through a different viewport scale, so a few pixels
         // may round the other way by a step.
         int shift = (view.width - square.width()) / 2;
-        int wrong = 0;
+        Comparison result;
         for (int y = 0; y < square.height(); ++y) {
             for (int x = 0; x < square.width(); ++x) {
                 Rgb wide = frame.at(x + shift, y);
                 Rgb same = square.at(x, y);
+                ++result.checked;
                 if (std::abs(wide.r - same.r) > 1 || std::abs(wide.g - same.g) > 1 ||
                     std::abs(wide.b - same.b) > 1)
-                    report(wrong, x + shift, y, wide, "differs from the square window's picture");
+                    result.add_wrong(x + shift, y, wide, [&] {
+                        return describe(same) + " to a step, as in the square window";
+                    });
             }
         }
-        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(result.wrong, 0) << result.first_wrong;
     }
     EXPECT_EQ(program->errors(), "");
 }

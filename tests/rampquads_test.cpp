@@ -1,6 +1,7 @@
 // rampquads: a generated 64 by 64 texture, nearest texels applied as decals,
 // on a square facing the viewer and a square turned 45 degrees, in
 // perspective.
+#include <comparison.h>
 #include <harness.h>
 #include <programs.h>
 #include <shading.h>
@@ -9,11 +10,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <optional>
 
+#include "program_fixture.h"
+
 using namespace harness;
-using shading::describe;
+using shading::PerspectiveView;
+using shading::Vec;
 
 namespace {
 
@@ -30,55 +33,47 @@ Rgb texel(int i, int j)
 const double far_x = double(2.41421f);
 const double far_z = double(-1.41421f);
 
-// gluPerspective(60, width / height, 1, 30) after a translation of 3.6
-// toward -z: f is cot(30 degrees).
-struct View {
-    int width, height;
+// The view is gluPerspective(60, width / height, 1, 30), and the modelview
+// matrix moves the squares 3.6 units toward -z, in front of the eye. These
+// give the window position of the scene point (x, y, z).
+double window_x(const PerspectiveView& view, double x, double z)
+{
+    return view.window_x({x, 0, z - 3.6});
+}
+double window_y(const PerspectiveView& view, double y, double z)
+{
+    return view.window_y({0, y, z - 3.6});
+}
 
-    double f() const { return std::sqrt(3.0); }
-    double aspect() const { return double(width) / height; }
-
-    // At distance d from the eye the window's height spans 2 d tan 30,
-    // that is 2 d / f, units.
-    double pixels_per_unit(double distance) const { return height * f() / (2 * distance); }
-
-    // Window position of the scene point (x, y, z).
-    double window_x(double x, double z) const
-    {
-        return (f() / aspect() * x / (3.6 - z) + 1) * width / 2;
-    }
-    double window_y(double y, double z) const { return (f() * y / (3.6 - z) + 1) * height / 2; }
-
-    // Texture coordinates seen at window position (wx, wy), if a square
-    // lies there. The ray from the eye at (0, 0, 3.6) runs along
-    // (dx, dy, -1).
-    struct Hit {
-        double s, t;
-    };
-    std::optional<Hit> hit(double wx, double wy) const
-    {
-        double dx = (2 * wx / width - 1) * aspect() / f();
-        double dy = (2 * wy / height - 1) / f();
-        // The facing square lies in z = 0, from x = -2 to 0.
-        double x = 3.6 * dx;
-        double y = 3.6 * dy;
-        if (x >= -2 && x <= 0 && y >= -1 && y <= 1)
-            return Hit{(x + 2) / 2, (y + 1) / 2};
-        // The turned square lies in the plane through x = 1, z = 0 and
-        // x = far_x, z = far_z: z = k (x - 1).
-        double k = far_z / (far_x - 1);
-        double distance = (3.6 + k) / (1 + k * dx);
-        x = distance * dx;
-        y = distance * dy;
-        if (distance > 0 && x >= 1 && x <= far_x && y >= -1 && y <= 1)
-            return Hit{(x - 1) / (far_x - 1), (y + 1) / 2};
-        return std::nullopt;
-    }
+// Texture coordinates seen at window position (wx, wy), if a square lies
+// there. The ray from the eye at (0, 0, 3.6) runs along (dx, dy, -1).
+struct Hit {
+    double s, t;
 };
+std::optional<Hit> hit(const PerspectiveView& view, double wx, double wy)
+{
+    Vec ray = view.ray(wx, wy);
+    double dx = ray.x;
+    double dy = ray.y;
+    // The facing square lies in z = 0, from x = -2 to 0.
+    double x = 3.6 * dx;
+    double y = 3.6 * dy;
+    if (x >= -2 && x <= 0 && y >= -1 && y <= 1)
+        return Hit{(x + 2) / 2, (y + 1) / 2};
+    // The turned square lies in the plane through x = 1, z = 0 and
+    // x = far_x, z = far_z: z = k (x - 1).
+    double k = far_z / (far_x - 1);
+    double distance = (3.6 + k) / (1 + k * dx);
+    x = distance * dx;
+    y = distance * dy;
+    if (distance > 0 && x >= 1 && x <= far_x && y >= -1 && y <= 1)
+        return Hit{(x - 1) / (far_x - 1), (y + 1) / 2};
+    return std::nullopt;
+}
 
 // What a pixel must show, or nothing where rounding may go either way: on
 // an edge of a square, or near a border between two texels.
-std::optional<Rgb> expected_pixel(const View& view, int x, int y)
+std::optional<Rgb> expected_pixel(const PerspectiveView& view, int x, int y)
 {
     const double cx = x + 0.5;
     const double cy = y + 0.5;
@@ -88,16 +83,16 @@ std::optional<Rgb> expected_pixel(const View& view, int x, int y)
     int inside = 0;
     const double offsets[5][2] = {{0, 0}, {-edge, 0}, {edge, 0}, {0, -edge}, {0, edge}};
     for (const auto& offset : offsets)
-        inside += view.hit(cx + offset[0], cy + offset[1]).has_value();
+        inside += hit(view, cx + offset[0], cy + offset[1]).has_value();
     if (inside == 0)
         return rgb(0, 0, 0);
     if (inside < 5)
         return std::nullopt;
-    auto hit = view.hit(cx, cy);
+    auto at = hit(view, cx, cy);
     // Nearest filtering picks texel floor(64 s); a fifth of a texel from
     // its borders that choice does not depend on rounding.
-    double s = hit->s * 64;
-    double t = hit->t * 64;
+    double s = at->s * 64;
+    double t = at->t * 64;
     double margin = 0.2;
     if (s - std::floor(s) < margin || s - std::floor(s) > 1 - margin ||
         t - std::floor(t) < margin || t - std::floor(t) > 1 - margin)
@@ -110,17 +105,17 @@ std::optional<Rgb> expected_pixel(const View& view, int x, int y)
 struct Pixel {
     int x, y;
 };
-std::optional<Pixel> pixel_inside_texel(const View& view, double wx, double wy, int i, int j)
+std::optional<Pixel> pixel_inside_texel(const PerspectiveView& view, double wx, double wy, int i, int j)
 {
     std::optional<Pixel> best;
     double best_margin = 0.1;
     for (int y = int(wy) - 1; y <= int(wy) + 1; ++y) {
         for (int x = int(wx) - 1; x <= int(wx) + 1; ++x) {
-            auto hit = view.hit(x + 0.5, y + 0.5);
-            if (!hit)
+            auto at = hit(view, x + 0.5, y + 0.5);
+            if (!at)
                 continue;
-            double s = hit->s * 64 - j;
-            double t = hit->t * 64 - i;
+            double s = at->s * 64 - j;
+            double t = at->t * 64 - i;
             double margin = std::min(std::min(s, 1 - s), std::min(t, 1 - t));
             if (margin > best_margin) {
                 best_margin = margin;
@@ -150,26 +145,17 @@ int run_height(const Image& frame, int x)
 
 // Pixel centres in column x that lie inside a square: the square spans
 // y = -1 to 1 at the depth the column meets it.
-int expected_run_height(const View& view, int x)
+int expected_run_height(const PerspectiveView& view, int x)
 {
     int count = 0;
     for (int y = 0; y < view.height; ++y)
-        count += view.hit(x + 0.5, y + 0.5).has_value();
+        count += hit(view, x + 0.5, y + 0.5).has_value();
     return count;
 }
 
-class Rampquads : public ::testing::Test {
+class Rampquads : public ProgramFixture {
 protected:
-    void SetUp() override
-    {
-        program = std::make_unique<Program>(server, PROGRAM_PATH);
-        program->find_window(title);
-        frame = program->settled_frame();
-    }
-
-    Server server;
-    std::unique_ptr<Program> program;
-    Image frame;
+    Rampquads() : ProgramFixture(title) {}
 };
 
 TEST_F(Rampquads, EveryPixelShowsItsTexelExactlyOrBlackAtEveryWindowShape)
@@ -177,35 +163,32 @@ TEST_F(Rampquads, EveryPixelShowsItsTexelExactlyOrBlackAtEveryWindowShape)
     // The initial square window, a wide one and a tall one that cuts off
     // the left square's outer part: the vertical field of view stays 60
     // degrees and the horizontal one follows the window.
-    const View views[] = {{500, 500}, {700, 400}, {400, 600}};
-    for (const View& view : views) {
+    const PerspectiveView views[] = {{500, 500, 60}, {700, 400, 60}, {400, 600, 60}};
+    for (const PerspectiveView& view : views) {
         SCOPED_TRACE(testing::Message() << view.width << " by " << view.height);
-        if (frame.width() != view.width || frame.height() != view.height) {
-            program->resize(view.width, view.height);
-            frame = program->changed_frame(frame);
-        }
+        show_at(view.width, view.height);
         ASSERT_EQ(frame.width(), view.width);
         ASSERT_EQ(frame.height(), view.height);
-        int wrong = 0;
+        Comparison result;
         int in_squares = 0;
-        int textured = 0;
         for (int y = 0; y < view.height; ++y) {
             for (int x = 0; x < view.width; ++x) {
-                in_squares += view.hit(x + 0.5, y + 0.5).has_value();
+                bool on_square = hit(view, x + 0.5, y + 0.5).has_value();
+                in_squares += on_square;
                 std::optional<Rgb> expected = expected_pixel(view, x, y);
                 if (!expected)
                     continue;
                 Rgb pixel = frame.at(x, y);
-                textured += *expected != rgb(0, 0, 0);
-                if (pixel != *expected && ++wrong <= 5)
-                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << describe(pixel)
-                                  << ", expected " << describe(*expected);
+                ++result.checked;
+                result.on_shape += on_square;
+                if (pixel != *expected)
+                    result.add_wrong(x, y, pixel, [&] { return describe(*expected); });
             }
         }
-        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(result.wrong, 0) << result.first_wrong;
         // A fifth of a texel kept clear at each border leaves about a
         // third of the squares' pixels to check exactly.
-        EXPECT_GT(textured, in_squares / 4);
+        EXPECT_GT(result.on_shape, in_squares / 4);
     }
 }
 
@@ -227,9 +210,8 @@ TEST_F(Rampquads, TexelsAppearUprightAtTheirPlacesOnBothSquares)
     };
     // Large enough that even at the turned square's far edge a texel is
     // wider than the distance between pixel centres.
-    const View view{900, 900};
-    program->resize(view.width, view.height);
-    frame = program->changed_frame(frame);
+    const PerspectiveView view{900, 900, 60};
+    show_at(view.width, view.height);
     ASSERT_EQ(frame.width(), view.width);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "texel row " << c.i << ", column " << c.j);
@@ -246,8 +228,8 @@ TEST_F(Rampquads, TexelsAppearUprightAtTheirPlacesOnBothSquares)
             double wx, wy;
         };
         const Place places[] = {
-            {"facing", view.window_x(2 * s - 2, 0), view.window_y(y, 0)},
-            {"turned", view.window_x(turned_x, turned_z), view.window_y(y, turned_z)},
+            {"facing", window_x(view, 2 * s - 2, 0), window_y(view, y, 0)},
+            {"turned", window_x(view, turned_x, turned_z), window_y(view, y, turned_z)},
         };
         for (const Place& place : places) {
             SCOPED_TRACE(place.square);
@@ -262,13 +244,13 @@ TEST_F(Rampquads, TexelsAppearUprightAtTheirPlacesOnBothSquares)
 
 TEST_F(Rampquads, TurnedSquareIsAsTallAsTheFacingOneAtItsNearEdgeAndShorterAtItsFarEdge)
 {
-    const View view{500, 500};
+    const PerspectiveView view{500, 500, 60};
     // Columns just inside the facing square's right edge (x = 0), and the
     // turned square's near (x = 1) and far (x = far_x) edges, chosen to
     // miss the black texel in the lower-left corner.
-    int facing_edge = int(view.window_x(0, 0)) - 1;
-    int near_edge = int(view.window_x(1, 0)) + 3;
-    int far_edge = int(view.window_x(far_x, far_z)) - 1;
+    int facing_edge = int(window_x(view, 0, 0)) - 1;
+    int near_edge = int(window_x(view, 1, 0)) + 3;
+    int far_edge = int(window_x(view, far_x, far_z)) - 1;
     int facing = run_height(frame, facing_edge);
     int near = run_height(frame, near_edge);
     int far = run_height(frame, far_edge);
@@ -283,7 +265,7 @@ TEST_F(Rampquads, TurnedSquareIsAsTallAsTheFacingOneAtItsNearEdgeAndShorterAtIts
     // At depth 3.6 + sqrt(2) the far edge is shorter by that ratio.
     EXPECT_NEAR(far, facing * 3.6 / (3.6 + std::sqrt(2.0)), 2);
     // Between the squares the window is black.
-    EXPECT_EQ(run_height(frame, int(view.window_x(0.5, 0))), 0);
+    EXPECT_EQ(run_height(frame, int(window_x(view, 0.5, 0))), 0);
 }
 
 TEST_F(Rampquads, NonSquareWindowKeepsTheFacingSquareSquare)
@@ -295,15 +277,12 @@ TEST_F(Rampquads, NonSquareWindowKeepsTheFacingSquareSquare)
     const Rgb black = rgb(0, 0, 0);
     for (const Size& size : sizes) {
         SCOPED_TRACE(testing::Message() << size.width << " by " << size.height);
-        if (frame.width() != size.width || frame.height() != size.height) {
-            program->resize(size.width, size.height);
-            frame = program->changed_frame(frame);
-        }
-        const View view{size.width, size.height};
+        show_at(size.width, size.height);
+        const PerspectiveView view{size.width, size.height, 60};
         // Across the square's middle row (texel row 32, which has no black
         // texel) and up its middle column.
-        int row = int(view.window_y(0.02, 0));
-        int column = int(view.window_x(-1, 0));
+        int row = int(window_y(view, 0.02, 0));
+        int column = int(window_x(view, -1, 0));
         int left = column;
         while (left > 0 && frame.at(left - 1, row) != black)
             --left;
@@ -316,10 +295,10 @@ TEST_F(Rampquads, NonSquareWindowKeepsTheFacingSquareSquare)
         // any width: the same count of pixels across and up, to a pixel
         // at each end.
         EXPECT_NEAR(height, 2 * view.pixels_per_unit(3.6), 2);
-        if (view.window_x(-2, 0) >= 0)
+        if (window_x(view, -2, 0) >= 0)
             EXPECT_NEAR(width, height, 2);
         else  // the window cuts the square at its left border
-            EXPECT_NEAR(width, view.window_x(0, 0), 1);
+            EXPECT_NEAR(width, window_x(view, 0, 0), 1);
     }
 }
 

@@ -9,6 +9,7 @@
 // two frames tell how many steps and frames came between them: a press
 // can be seen to draw exactly one frame more, at the same angle.
 #include <color_cube_model.h>
+#include <comparison.h>
 #include <harness.h>
 #include <programs.h>
 

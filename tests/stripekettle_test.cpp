@@ -1,6 +1,7 @@
 // stripekettle: the toolkit's teapot under one white light, its lit grey
 // multiplied by a white-to-magenta ramp through object-linear texture
 // coordinate generation, orthographic view.
+#include <comparison.h>
 #include <harness.h>
 #include <programs.h>
 #include <shading.h>
@@ -8,12 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <memory>
 #include <vector>
 
+#include "program_fixture.h"
+
 using namespace harness;
-using shading::describe;
+using shading::OrthoView;
 
 namespace {
 
@@ -21,17 +22,8 @@ const std::string title = listed_program("stripekettle").title;
 
 const Rgb black = rgb(0, 0, 0);
 
-// The orthographic box: the shorter side spans -3.5 to 3.5.
-struct View {
-    int width, height;
-
-    double half_width() const { return width > height ? 3.5 * width / height : 3.5; }
-    double half_height() const { return width > height ? 3.5 : 3.5 * height / width; }
-    // Scene coordinates of a pixel's centre.
-    double scene_x(double x) const { return ((x + 0.5) / width * 2 - 1) * half_width(); }
-    double scene_y(double y) const { return ((y + 0.5) / height * 2 - 1) * half_height(); }
-    int pixel_y(double y) const { return int(std::floor((y / half_height() + 1) / 2 * height)); }
-};
+// The initial window's orthographic box: -3.5 to 3.5 both ways.
+const OrthoView initial_view = {500, 500, -3.5, 3.5, -3.5, 3.5};
 
 bool is_teapot(const Rgb& pixel)
 {
@@ -126,7 +118,7 @@ struct Ramp {
     int drops = 0;                // falls of more than 0.1 over two pixels
 };
 
-Ramp ramp_across_body(const Image& frame, const View& view)
+Ramp ramp_across_body(const Image& frame, const OrthoView& view)
 {
     Ramp ramp;
     int y = view.pixel_y(-0.7);
@@ -151,18 +143,9 @@ Ramp ramp_across_body(const Image& frame, const View& view)
     return ramp;
 }
 
-class Stripekettle : public ::testing::Test {
+class Stripekettle : public ProgramFixture {
 protected:
-    void SetUp() override
-    {
-        program = std::make_unique<Program>(server, PROGRAM_PATH);
-        program->find_window(title);
-        frame = program->settled_frame();
-    }
-
-    Server server;
-    std::unique_ptr<Program> program;
-    Image frame;
+    Stripekettle() : ProgramFixture(title) {}
 };
 
 TEST_F(Stripekettle, TeapotStandsUprightWithItsSpoutOnTheRight)
@@ -240,7 +223,7 @@ TEST_F(Stripekettle, StripesAreTheMagentaRampOverLitGrey)
 {
     // The lit colour is grey and the texel (1, g, 1) with g from 1 down to
     // 129 / 255: red and blue are equal, green is never greater.
-    int wrong = 0;
+    Comparison result;
     double least_green = 2;
     double most_green = 0;
     for (int y = 0; y < frame.height(); ++y) {
@@ -248,8 +231,10 @@ TEST_F(Stripekettle, StripesAreTheMagentaRampOverLitGrey)
             Rgb pixel = frame.at(x, y);
             if (!is_teapot(pixel))
                 continue;
-            if ((pixel.r != pixel.b || pixel.g > pixel.r) && ++wrong <= 5)
-                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << describe(pixel);
+            ++result.checked;
+            ++result.on_shape;
+            if (pixel.r != pixel.b || pixel.g > pixel.r)
+                result.add_wrong(x, y, pixel, [] { return "red equal to blue, green no greater"; });
             // The ramp's value is green over red, to one step of red; on
             // well-lit pixels that is within 0.01.
             if (pixel.r >= 100) {
@@ -258,7 +243,7 @@ TEST_F(Stripekettle, StripesAreTheMagentaRampOverLitGrey)
             }
         }
     }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(result.wrong, 0) << result.first_wrong;
     // Both ends of the ramp are shown: linear filtering reaches texel 0
     // (white) and texel 63 (129 / 255) at their centres, and a band spans
     // enough pixels that some pixel comes within a step of each.
@@ -267,7 +252,7 @@ TEST_F(Stripekettle, StripesAreTheMagentaRampOverLitGrey)
 
     // Over each band of the body the ramp runs from white down to magenta
     // and returns to white within a pixel or two, never dropping sharply.
-    Ramp ramp = ramp_across_body(frame, {500, 500});
+    Ramp ramp = ramp_across_body(frame, initial_view);
     EXPECT_GE(ramp.returns.size(), 2u);
     EXPECT_EQ(ramp.drops, 0);
 }
@@ -277,21 +262,24 @@ TEST_F(Stripekettle, ProjectionKeepsTheTeapotsSizeAndPlaceAtEveryWindowShape)
     // The teapot's extent in scene units, as the 500 by 500 window shows
     // it, stays the same when the window is wide (the x range widens) and
     // when it is tall (the y range does), and so does the stripes' width.
-    const View initial{500, 500};
     Bounds first = teapot_bounds(frame);
     struct Extent {
         double left, right, bottom, top;
     };
-    auto extent = [](const View& view, const Bounds& bounds) {
+    auto extent = [](const OrthoView& view, const Bounds& bounds) {
         return Extent{view.scene_x(bounds.left), view.scene_x(bounds.right),
                       view.scene_y(bounds.bottom), view.scene_y(bounds.top)};
     };
-    Extent expected = extent(initial, first);
-    const View views[] = {{600, 400}, {400, 600}, {500, 500}};
-    for (const View& view : views) {
+    Extent expected = extent(initial_view, first);
+    // The shorter side spans -3.5 to 3.5, the longer one widens with it.
+    const OrthoView views[] = {
+        {600, 400, -5.25, 5.25, -3.5, 3.5},
+        {400, 600, -3.5, 3.5, -5.25, 5.25},
+        initial_view,
+    };
+    for (const OrthoView& view : views) {
         SCOPED_TRACE(testing::Message() << view.width << " by " << view.height);
-        program->resize(view.width, view.height);
-        frame = program->changed_frame(frame);
+        show_at(view.width, view.height);
         ASSERT_EQ(frame.width(), view.width);
         ASSERT_EQ(frame.height(), view.height);
         Extent seen = extent(view, teapot_bounds(frame));
@@ -313,8 +301,9 @@ TEST_F(Stripekettle, ProjectionKeepsTheTeapotsSizeAndPlaceAtEveryWindowShape)
         double middle = view.width / 2.0;
         auto after = std::upper_bound(ramp.returns.begin(), ramp.returns.end(), middle);
         ASSERT_TRUE(after != ramp.returns.begin() && after != ramp.returns.end());
-        double band = (*after - *(after - 1)) / view.width * 2 * view.half_width();
-        EXPECT_NEAR(band, 0.75, 0.03 + 2 * view.half_width() / view.width);
+        double units_per_pixel = (view.right - view.left) / view.width;
+        double band = (*after - *(after - 1)) * units_per_pixel;
+        EXPECT_NEAR(band, 0.75, 0.03 + units_per_pixel);
     }
 }
 

@@ -2,52 +2,38 @@
 // directional light.
 #include <harness.h>
 #include <programs.h>
+#include <shading.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 
+#include "program_fixture.h"
+
 using namespace harness;
+using shading::OrthoView;
 
 namespace {
 
 const std::string title = listed_program("swatches").title;
 
-// The orthographic box the window shows.
-struct View {
-    double left, right, bottom, top;
-};
-
-// Window pixel whose centre is nearest to the scene point (x, y).
-struct Pixel {
-    int x, y;
-};
-
-Pixel to_pixel(const View& view, int width, int height, double x, double y)
-{
-    return {int(std::floor((x - view.left) / (view.right - view.left) * width)),
-            int(std::floor((y - view.bottom) / (view.top - view.bottom) * height))};
-}
+// The initial 600 by 450 window shows (-6, 6) by (-4.5, 4.5).
+const OrthoView initial_view = {600, 450, -6, 6, -4.5, 4.5};
 
 const double column_x[] = {-3.75, -1.25, 1.25, 3.75};
 const double row_y[] = {3.0, 0.0, -3.0};
 
-class Swatches : public ::testing::Test {
+class Swatches : public ProgramFixture {
 protected:
-    void SetUp() override
-    {
-        program = std::make_unique<Program>(server, PROGRAM_PATH);
-        program->find_window(title);
-        frame = program->settled_frame();
-    }
+    Swatches() : ProgramFixture(title) {}
 
     // Colour at (dx, dy) scene units from the centre of a sphere, in the
-    // initial 600 by 450 window, which shows (-6, 6) by (-4.5, 4.5).
+    // initial window.
     Rgb sphere_pixel(int row, int column, double dx = 0, double dy = 0) const
     {
-        Pixel p = to_pixel({-6, 6, -4.5, 4.5}, 600, 450, column_x[column] + dx, row_y[row] + dy);
-        return frame.at(p.x, p.y);
+        return frame.at(initial_view.pixel_x(column_x[column] + dx),
+                        initial_view.pixel_y(row_y[row] + dy));
     }
 
     // Pixels of a sphere whose red is lifted past 0.7 by a highlight: without
@@ -69,10 +55,6 @@ protected:
             found.mean_dy /= found.pixels;
         return found;
     }
-
-    Server server;
-    std::unique_ptr<Program> program;
-    Image frame;
 };
 
 // Differences of 8-bit pixels whose unrounded difference is exact.
@@ -148,45 +130,38 @@ TEST_F(Swatches, HighlightIsBroadInColumnTwoAndSmallInColumnThree)
 
 TEST_F(Swatches, ProjectionKeepsTheGridUndistortedAtEveryWindowShape)
 {
-    struct Case {
-        int width, height;
-        View view;
-    };
-    const Case cases[] = {
-        {600, 450, {-6, 6, -4.5, 4.5}},   // the initial size
-        {1000, 400, {-7.5, 7.5, -3, 3}},  // wider than 2 to 1
-        {800, 400, {-6, 6, -3, 3}},       // exactly 2 to 1: both rules agree
-        {300, 600, {-6, 6, -12, 12}},     // tall
+    const OrthoView views[] = {
+        initial_view,
+        {1000, 400, -7.5, 7.5, -3, 3},  // wider than 2 to 1
+        {800, 400, -6, 6, -3, 3},       // exactly 2 to 1: both rules agree
+        {300, 600, -6, 6, -12, 12},     // tall
     };
     const Rgb background = rgb(0, 0.1, 0.1);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << " by " << c.height);
-        if (c.width != 600 || c.height != 450) {
-            program->resize(c.width, c.height);
-            frame = program->changed_frame(frame);
-        }
-        ASSERT_EQ(frame.width(), c.width);
-        ASSERT_EQ(frame.height(), c.height);
+    for (const OrthoView& view : views) {
+        SCOPED_TRACE(testing::Message() << view.width << " by " << view.height);
+        show_at(view.width, view.height);
+        ASSERT_EQ(frame.width(), view.width);
+        ASSERT_EQ(frame.height(), view.height);
         // Across the middle row the grid runs from x = -4.75 to 4.75.
-        int y = to_pixel(c.view, c.width, c.height, 0, 0).y;
+        int y = view.pixel_y(0);
         int first = 0;
-        while (first < c.width && frame.at(first, y) == background)
+        while (first < view.width && frame.at(first, y) == background)
             ++first;
-        int last = c.width - 1;
+        int last = view.width - 1;
         while (last >= 0 && frame.at(last, y) == background)
             --last;
-        EXPECT_NEAR(first, to_pixel(c.view, c.width, c.height, -4.75, 0).x, 1);
-        EXPECT_NEAR(last, to_pixel(c.view, c.width, c.height, 4.75, 0).x, 1);
+        EXPECT_NEAR(first, view.pixel_x(-4.75), 1);
+        EXPECT_NEAR(last, view.pixel_x(4.75), 1);
         // Up the left column the middle sphere runs from y = -1 to 1.
-        int x = to_pixel(c.view, c.width, c.height, -3.75, 0).x;
+        int x = view.pixel_x(-3.75);
         int bottom = y;
         while (bottom > 0 && frame.at(x, bottom - 1) != background)
             --bottom;
         int top = y;
-        while (top < c.height - 1 && frame.at(x, top + 1) != background)
+        while (top < view.height - 1 && frame.at(x, top + 1) != background)
             ++top;
-        EXPECT_NEAR(bottom, to_pixel(c.view, c.width, c.height, 0, -1).y, 1);
-        EXPECT_NEAR(top, to_pixel(c.view, c.width, c.height, 0, 1).y, 1);
+        EXPECT_NEAR(bottom, view.pixel_y(-1), 1);
+        EXPECT_NEAR(top, view.pixel_y(1), 1);
     }
 }
 

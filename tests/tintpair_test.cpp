@@ -2,6 +2,7 @@
 // tracking of the front diffuse reflectance, under one white directional
 // light from (1, 1, 1), in an orthographic view of the square [-1.5, 1.5]
 // widened to the window's shape.
+#include <comparison.h>
 #include <harness.h>
 #include <programs.h>
 #include <shading.h>
@@ -12,6 +13,8 @@
 #include <cmath>
 #include <string>
 #include <vector>
+
+#include "program_fixture.h"
 
 using namespace harness;
 using namespace harness::shading;
@@ -48,32 +51,18 @@ const OrthoView views[] = {
     {400, 800, -1.5, 1.5, -3.0, 3.0},
 };
 
-class TintPair : public ::testing::Test {
+class Tintpair : public ProgramFixture {
 protected:
-    void SetUp() override { program.find_window(title); }
-
-    // The frame shown at the view's window size.
-    Image frame_at(const OrthoView& view)
-    {
-        Image first = program.settled_frame();
-        if (first.width() == view.width && first.height() == view.height)
-            return first;
-        program.resize(view.width, view.height);
-        return program.changed_frame(first);
-    }
-
-    Server server;
-    Program program{server, PROGRAM_PATH};
+    Tintpair() : ProgramFixture(title) {}
 };
 
 // Every pixel of the sphere (left of x = 0) has equal red and green and
 // only the ambient term in blue; every pixel of the cone (right of it) has
 // only the ambient term in green and blue. A specular highlight would lift
 // all three channels, so this also shows there is none.
-TEST_F(TintPair, ColourTrackingAloneColoursBothObjects)
+TEST_F(Tintpair, ColourTrackingAloneColoursBothObjects)
 {
     const OrthoView& view = views[0];
-    Image frame = program.settled_frame();
     ASSERT_EQ(frame.width(), 500);
     ASSERT_EQ(frame.height(), 500);
     const int ambient = channel(0.2 * 0.2);
@@ -118,13 +107,13 @@ TEST_F(TintPair, ColourTrackingAloneColoursBothObjects)
 // projected axis (inside) and beside its base and above its apex (outside).
 // Tolerance: the two ways of splitting each quad bound the interpolated
 // colour; one 8-bit step more on either side covers rounding.
-TEST_F(TintPair, ObjectsKeepTheirPlaceAndShadingInEveryWindowShape)
+TEST_F(Tintpair, ObjectsKeepTheirPlaceAndShadingInEveryWindowShape)
 {
     const std::vector<Quad> sphere = yellow_sphere();
     const int ambient = channel(0.2 * 0.2);
     for (const OrthoView& view : views) {
         SCOPED_TRACE(std::to_string(view.width) + " by " + std::to_string(view.height));
-        Image frame = frame_at(view);
+        show_at(view.width, view.height);
         ASSERT_EQ(frame.width(), view.width);
         ASSERT_EQ(frame.height(), view.height);
 
@@ -132,8 +121,7 @@ TEST_F(TintPair, ObjectsKeepTheirPlaceAndShadingInEveryWindowShape)
             Vec origin = {view.scene_x(px), view.scene_y(py), 10};
             return cast(sphere, origin, {0, 0, -1}, diagonal);
         };
-            int checked = 0;
-        int failures = 0;
+        Comparison result;
         // The sphere (centre (-0.7, 0), radius 0.5) and a margin around it.
         for (int y = view.pixel_y(-0.6); y <= view.pixel_y(0.6); y += 2) {
             for (int x = view.pixel_x(-1.3); x <= view.pixel_x(-0.1); x += 2) {
@@ -143,21 +131,23 @@ TEST_F(TintPair, ObjectsKeepTheirPlaceAndShadingInEveryWindowShape)
                 if (by_outline(sample, x, y, inside, one.distance))
                     continue;
                 Rgb seen = frame.at(x, y);
+                ++result.checked;
                 if (!inside) {
-                    if (seen != Rgb{0, 0, 0} && ++failures <= 5)
-                        ADD_FAILURE() << "pixel " << x << ", " << y << " should be background";
+                    if (seen != Rgb{0, 0, 0})
+                        result.add_wrong(x, y, seen, [] { return "the background"; });
                     continue;
                 }
-                ++checked;
+                ++result.on_shape;
                 Span red = span_between(one.colour.r, other.colour.r);
-                if ((!red.holds(seen.r) || seen.g != seen.r || std::abs(seen.b - ambient) > 1) &&
-                    ++failures <= 5)
-                    ADD_FAILURE() << "sphere pixel " << x << ", " << y << " is " << describe(seen)
-                                  << ", red should lie in " << describe(red);
+                if (!red.holds(seen.r) || seen.g != seen.r || std::abs(seen.b - ambient) > 1)
+                    result.add_wrong(x, y, seen, [&] {
+                        return "red in " + describe(red) + ", green equal to red, blue " +
+                               std::to_string(ambient) + " to a step";
+                    });
             }
         }
-        EXPECT_EQ(failures, 0);
-        EXPECT_GT(checked, 1000);
+        EXPECT_EQ(result.wrong, 0) << result.first_wrong;
+        EXPECT_GT(result.on_shape, 1000);
 
         // The cone's base centre is (0.7, 0, 0) and its apex about
         // (0.7, 0.544) on screen; the base's outline spans x 0.3 to 1.1.

@@ -2,6 +2,7 @@
 // light from (1, 1, 1) and a red spotlight at (-3, -3, 3) aimed at its
 // centre, whose place a small unlit red wire cube marks; an orthographic
 // view of the square [-5.5, 5.5] widened to the window's shape.
+#include <comparison.h>
 #include <harness.h>
 #include <programs.h>
 #include <shading.h>
@@ -12,6 +13,8 @@
 #include <cmath>
 #include <string>
 #include <vector>
+
+#include "program_fixture.h"
 
 using namespace harness;
 using namespace harness::shading;
@@ -116,21 +119,17 @@ void expect_sphere(const Image& frame, const OrthoView& view)
     Grid around = {int(view.window_x(-2.2)), int(view.window_y(-2.2)), int(view.window_x(2.2)),
                    int(view.window_y(2.2)), 2};
     Comparison result = compare(frame, around, sample, black);
-    EXPECT_EQ(result.misses, 0) << result.first_misses;
-    EXPECT_GT(result.inside, 5000);
+    EXPECT_EQ(result.wrong, 0) << result.first_wrong;
+    EXPECT_GT(result.on_shape, 5000);
 }
 
-class TwinLamps : public ::testing::Test {
+class Twinlamps : public ProgramFixture {
 protected:
-    void SetUp() override { program.find_window(title); }
-
-    Server server;
-    Program program{server, PROGRAM_PATH};
+    Twinlamps() : ProgramFixture(title) {}
 };
 
-TEST_F(TwinLamps, MarkerIsPureRedAndUnlit)
+TEST_F(Twinlamps, MarkerIsPureRedAndUnlit)
 {
-    Image frame = program.settled_frame();
     ASSERT_EQ(frame.width(), 500);
     ASSERT_EQ(frame.height(), 500);
     expect_marker(frame, square_view);
@@ -140,9 +139,8 @@ TEST_F(TwinLamps, MarkerIsPureRedAndUnlit)
 // white highlight; where it faces the spotlight (lower left) it is red with
 // a pinkish one; every point of it lies inside the spot's cone, so the red
 // light and its grey ambient reach it up to its outline.
-TEST_F(TwinLamps, SphereIsBlueLitUpperRightAndRedLitLowerLeft)
+TEST_F(Twinlamps, SphereIsBlueLitUpperRightAndRedLitLowerLeft)
 {
-    Image frame = program.settled_frame();
     expect_sphere(frame, square_view);
 
     // The highlights' centres, where the normal is the half-way vector
@@ -167,13 +165,11 @@ TEST_F(TwinLamps, SphereIsBlueLitUpperRightAndRedLitLowerLeft)
     }
 }
 
-TEST_F(TwinLamps, ResizingMovesNeitherLightNorMarker)
+TEST_F(Twinlamps, ResizingMovesNeitherLightNorMarker)
 {
-    Image frame = program.settled_frame();
     for (const OrthoView& view : resized_views) {
         SCOPED_TRACE(std::to_string(view.width) + " by " + std::to_string(view.height));
-        program.resize(view.width, view.height);
-        frame = program.changed_frame(frame);
+        show_at(view.width, view.height);
         ASSERT_EQ(frame.width(), view.width);
         ASSERT_EQ(frame.height(), view.height);
         expect_marker(frame, view);

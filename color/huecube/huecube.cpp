@@ -9,7 +9,7 @@
 
 #include "color_cube.h"
 
-void init_scene()
+static void init_scene()
 {
     GLfloat light0_ambient[] = {0.3f, 0.2f, 0.5f, 1.0f};
     GLfloat light0_diffuse[] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -35,21 +35,20 @@ void init_scene()
     glEnable(GL_COLOR_MATERIAL);
 }
 
-void draw_scene()
+static void draw_scene()
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glPushMatrix();
     glRotatef(45.0f, 0.0f, 1.0f, 0.0f);
     glRotatef(315.0f, 0.0f, 0.0f, 1.0f);
-    draw_cube();
+    color_cube::draw_cube();
     glPopMatrix();
     glFlush();
 }
 
-// The shorter side of the window spans -1.5 to 1.5, the longer one is
-// widened to the window's shape. A minimised window (0 wide or high) keeps
-// the last projection.
-void reshape_view(int width, int height)
+// Shows x and y in [-1.5, 1.5], widened along one axis to the window's
+// shape. A minimised window (0 wide or high) keeps the last view.
+static void reshape_view(int width, int height)
 {
     glViewport(0, 0, width, height);
     if (width == 0 || height == 0)
@@ -57,11 +56,11 @@ void reshape_view(int width, int height)
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     if (width > height) {
-        double aspect = double(width) / double(height);
-        glOrtho(-1.5 * aspect, 1.5 * aspect, -1.5, 1.5, -10.0, 10.0);
+        double widen = double(width) / double(height);
+        glOrtho(-1.5 * widen, 1.5 * widen, -1.5, 1.5, -10.0, 10.0);
     } else {
-        double aspect = double(height) / double(width);
-        glOrtho(-1.5, 1.5, -1.5 * aspect, 1.5 * aspect, -10.0, 10.0);
+        double widen = double(height) / double(width);
+        glOrtho(-1.5, 1.5, -1.5 * widen, 1.5 * widen, -10.0, 10.0);
     }
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();

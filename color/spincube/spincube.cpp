@@ -11,11 +11,11 @@
 #include "color_cube.h"
 
 // Degrees about the y, z and x axes; 1 to 360 once the first step is made.
-GLfloat spin_angle = 0.0f;
+static GLfloat spin_angle = 0.0f;
 // Grows by 0.005 with every frame drawn, back to 0.1 once past 1.
-GLfloat cube_scale = 0.1f;
+static GLfloat cube_scale = 0.1f;
 
-void init_scene()
+static void init_scene()
 {
     GLfloat light0_ambient[] = {0.3f, 0.2f, 0.5f, 1.0f};
     GLfloat light0_diffuse[] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -45,7 +45,7 @@ void init_scene()
 // Every call advances the scale, whoever asks for the frame. Normals are
 // not renormalised, so the smaller the cube the stronger its diffuse
 // shading.
-void draw_scene()
+static void draw_scene()
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     double grown = cube_scale + 0.005;
@@ -55,16 +55,15 @@ void draw_scene()
     glRotatef(spin_angle, 0.0f, 1.0f, 0.0f);
     glRotatef(spin_angle, 0.0f, 0.0f, 1.0f);
     glRotatef(spin_angle, 1.0f, 0.0f, 0.0f);
-    draw_cube();
+    color_cube::draw_cube();
     glPopMatrix();
     glFlush();
     toolkit::swap_buffers();
 }
 
-// The shorter side of the window spans -1.5 to 1.5, the longer one is
-// widened to the window's shape. A minimised window (0 wide or high) keeps
-// the last projection.
-void reshape_view(int width, int height)
+// Shows x and y in [-1.5, 1.5], widened along one axis to the window's
+// shape. A minimised window (0 wide or high) keeps the last view.
+static void reshape_view(int width, int height)
 {
     glViewport(0, 0, width, height);
     if (width == 0 || height == 0)
@@ -72,30 +71,30 @@ void reshape_view(int width, int height)
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     if (width > height) {
-        double aspect = double(width) / double(height);
-        glOrtho(-1.5 * aspect, 1.5 * aspect, -1.5, 1.5, -10.0, 10.0);
+        double widen = double(width) / double(height);
+        glOrtho(-1.5 * widen, 1.5 * widen, -1.5, 1.5, -10.0, 10.0);
     } else {
-        double aspect = double(height) / double(width);
-        glOrtho(-1.5, 1.5, -1.5 * aspect, 1.5 * aspect, -10.0, 10.0);
+        double widen = double(height) / double(width);
+        glOrtho(-1.5, 1.5, -1.5 * widen, 1.5 * widen, -10.0, 10.0);
     }
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }
 
 // One degree further and one frame, drawn here rather than requested.
-void spin_step()
+static void spin_step()
 {
     GLfloat turned = spin_angle + 1.0f;
     spin_angle = turned > 360.0f ? turned - 360.0f : turned;
     draw_scene();
 }
 
-void start_spin(const toolkit::MouseEvent&)
+static void start_spin(const toolkit::MouseEvent&)
 {
     toolkit::set_idle_callback(spin_step);
 }
 
-void stop_spin(const toolkit::MouseEvent&)
+static void stop_spin(const toolkit::MouseEvent&)
 {
     toolkit::set_idle_callback(nullptr);
 }

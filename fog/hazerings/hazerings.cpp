@@ -7,7 +7,7 @@
 
 #include <GL/gl.h>
 
-void init_scene()
+static void init_scene()
 {
     GLfloat material_ambient[] = {0.7f, 0.6f, 0.4f, 1.0f};
     GLfloat material_diffuse[] = {0.7f, 0.0f, 0.99f, 1.0f};
@@ -23,6 +23,12 @@ void init_scene()
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glLightfv(GL_LIGHT0, GL_POSITION, light_position);
+    // Clockwise polygons count as front faces, though the torus's outside
+    // is wound counter-clockwise: deliberate, as part of the fixed state
+    // this scene sets up, and harmless. With no face culled and one-sided
+    // lighting, every face is lit with the front material and its normal
+    // as sent, whichever way it is wound, so the picture does not depend
+    // on it. Culling back faces here would remove the tori's outside.
     glFrontFace(GL_CW);
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
@@ -35,7 +41,7 @@ void init_scene()
     glClearColor(0.3f, 0.3f, 0.3f, 1.0f);
 }
 
-void draw_scene()
+static void draw_scene()
 {
     const GLfloat centres[3][3] = {
         {-3.0f, -1.5f, -2.0f},
@@ -56,19 +62,19 @@ void draw_scene()
 // Shows x in [-6, 6] and y in [-2, 2], widened along one axis to the
 // window's shape, from 0 to 10 units in front of the eye. A minimised
 // window (0 wide or high) keeps the last view.
-void reshape_view(int width, int height)
+static void reshape_view(int width, int height)
 {
     glViewport(0, 0, width, height);
     if (width == 0 || height == 0)
         return;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    if (3 * height < width) {
-        double k = double(width) / (3.0 * height);
-        glOrtho(-6.0 * k, 6.0 * k, -2.0, 2.0, 0.0, 10.0);
+    if (width > 3 * height) {
+        double widen = double(width) / (3.0 * height);
+        glOrtho(-6.0 * widen, 6.0 * widen, -2.0, 2.0, 0.0, 10.0);
     } else {
-        double m = (3.0 * height) / double(width);
-        glOrtho(-6.0, 6.0, -2.0 * m, 2.0 * m, 0.0, 10.0);
+        double widen = (3.0 * height) / double(width);
+        glOrtho(-6.0, 6.0, -2.0 * widen, 2.0 * widen, 0.0, 10.0);
     }
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();

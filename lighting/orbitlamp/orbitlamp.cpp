@@ -9,9 +9,9 @@
 #include <GL/glu.h>
 
 // Degrees the light is turned about (-1, 1, 1): a multiple of 15 below 360.
-int light_angle = 0;
+static int light_angle = 0;
 
-void init_scene()
+static void init_scene()
 {
     GLfloat material_diffuse[] = {0.0f, 0.5f, 1.0f, 1.0f};
     GLfloat light_diffuse[] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -26,7 +26,7 @@ void init_scene()
     glEnable(GL_DEPTH_TEST);
 }
 
-void draw_scene()
+static void draw_scene()
 {
     GLfloat light_position[] = {0.0f, 0.0f, 1.5f, 1.0f};
 
@@ -48,9 +48,9 @@ void draw_scene()
     glFlush();
 }
 
-// A 40-degree vertical field of view whatever the window's shape. A
-// minimised window (0 wide or high) keeps the last view.
-void reshape_view(int width, int height)
+// A vertical field of view of 40 degrees, the horizontal one following the
+// window's shape. A minimised window (0 wide or high) keeps the last view.
+static void reshape_view(int width, int height)
 {
     glViewport(0, 0, width, height);
     if (width == 0 || height == 0)
@@ -58,10 +58,12 @@ void reshape_view(int width, int height)
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluPerspective(40.0, double(width) / double(height), 1.0, 20.0);
+    // The modelview matrix is left as it is: draw_scene's pushes and pops
+    // keep it the identity.
     glMatrixMode(GL_MODELVIEW);
 }
 
-void move_light(const toolkit::MouseEvent&)
+static void move_light(const toolkit::MouseEvent&)
 {
     light_angle = (light_angle + 15) % 360;
 }

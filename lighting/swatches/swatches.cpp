@@ -7,7 +7,7 @@
 
 #include <GL/gl.h>
 
-void init_scene()
+static void init_scene()
 {
     GLfloat light_ambient[] = {0.0f, 0.0f, 0.0f, 1.0f};
     GLfloat light_diffuse[] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -23,7 +23,7 @@ void init_scene()
     glClearColor(0.0f, 0.1f, 0.1f, 0.0f);
 }
 
-void draw_scene()
+static void draw_scene()
 {
     GLfloat no_material[] = {0.0f, 0.0f, 0.0f, 1.0f};
     GLfloat grey_ambient[] = {0.7f, 0.7f, 0.7f, 1.0f};
@@ -61,20 +61,22 @@ void draw_scene()
 
 // Shows x in [-6, 6] and y in [-3, 3], widened along one axis to the
 // window's shape. A minimised window (0 wide or high) keeps the last view.
-void reshape_view(int width, int height)
+static void reshape_view(int width, int height)
 {
     glViewport(0, 0, width, height);
     if (width == 0 || height == 0)
         return;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    if (2 * height < width) {
-        double r = double(width) / (2.0 * height);
-        glOrtho(-6.0 * r, 6.0 * r, -3.0, 3.0, -10.0, 10.0);
+    if (width > 2 * height) {
+        double widen = double(width) / (2.0 * height);
+        glOrtho(-6.0 * widen, 6.0 * widen, -3.0, 3.0, -10.0, 10.0);
     } else {
-        double s = (2.0 * height) / double(width);
-        glOrtho(-6.0, 6.0, -3.0 * s, 3.0 * s, -10.0, 10.0);
+        double widen = (2.0 * height) / double(width);
+        glOrtho(-6.0, 6.0, -3.0 * widen, 3.0 * widen, -10.0, 10.0);
     }
+    // The modelview matrix is left as it is: draw_scene's pushes and pops
+    // keep it the identity.
     glMatrixMode(GL_MODELVIEW);
 }
 

@@ -7,7 +7,7 @@
 
 #include <GL/gl.h>
 
-void init_scene()
+static void init_scene()
 {
     GLfloat light_position[] = {1.0f, 1.0f, 1.0f, 0.0f};
 
@@ -20,7 +20,7 @@ void init_scene()
     glEnable(GL_COLOR_MATERIAL);
 }
 
-void draw_scene()
+static void draw_scene()
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
@@ -37,19 +37,19 @@ void draw_scene()
 
 // Shows x and y in [-1.5, 1.5], widened along one axis to the window's
 // shape. A minimised window (0 wide or high) keeps the last view.
-void reshape_view(int width, int height)
+static void reshape_view(int width, int height)
 {
     glViewport(0, 0, width, height);
     if (width == 0 || height == 0)
         return;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    if (height < width) {
-        double r = double(width) / double(height);
-        glOrtho(-1.5 * r, 1.5 * r, -1.5, 1.5, -10.0, 10.0);
+    if (width > height) {
+        double widen = double(width) / double(height);
+        glOrtho(-1.5 * widen, 1.5 * widen, -1.5, 1.5, -10.0, 10.0);
     } else {
-        double s = double(height) / double(width);
-        glOrtho(-1.5, 1.5, -1.5 * s, 1.5 * s, -10.0, 10.0);
+        double widen = double(height) / double(width);
+        glOrtho(-1.5, 1.5, -1.5 * widen, 1.5 * widen, -10.0, 10.0);
     }
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();

@@ -7,7 +7,7 @@
 
 #include <GL/gl.h>
 
-void init_scene()
+static void init_scene()
 {
     GLfloat material_ambient[] = {0.2f, 0.2f, 0.2f, 1.0f};
     GLfloat material_diffuse[] = {0.8f, 0.8f, 0.8f, 1.0f};
@@ -40,7 +40,7 @@ void init_scene()
     glEnable(GL_DEPTH_TEST);
 }
 
-void draw_scene()
+static void draw_scene()
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glPushMatrix();
@@ -56,7 +56,7 @@ void draw_scene()
 
 // Shows x and y in [-5.5, 5.5], widened along one axis to the window's
 // shape. A minimised window (0 wide or high) keeps the last view.
-void reshape_view(int width, int height)
+static void reshape_view(int width, int height)
 {
     glViewport(0, 0, width, height);
     if (width == 0 || height == 0)
@@ -64,11 +64,11 @@ void reshape_view(int width, int height)
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     if (width > height) {
-        double r = double(width) / double(height);
-        glOrtho(-5.5 * r, 5.5 * r, -5.5, 5.5, -10.0, 10.0);
+        double widen = double(width) / double(height);
+        glOrtho(-5.5 * widen, 5.5 * widen, -5.5, 5.5, -10.0, 10.0);
     } else {
-        double s = double(height) / double(width);
-        glOrtho(-5.5, 5.5, -5.5 * s, 5.5 * s, -10.0, 10.0);
+        double widen = double(height) / double(width);
+        glOrtho(-5.5, 5.5, -5.5 * widen, 5.5 * widen, -10.0, 10.0);
     }
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
@@ -78,6 +78,8 @@ int main()
 {
     toolkit::set_display_mode(toolkit::Buffering::single, 16);
     toolkit::set_window_position_size(0, 0, 500, 500);
+    // The trailing blank is deliberate: this is the window's title to the
+    // character.
     toolkit::open_window("Spotlight and Multi_lights ");
     init_scene();
     toolkit::set_reshape_callback(reshape_view);

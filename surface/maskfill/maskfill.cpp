@@ -7,13 +7,13 @@
 
 #include <GL/gl.h>
 
-void init_scene()
+static void init_scene()
 {
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glShadeModel(GL_FLAT);
 }
 
-void draw_scene()
+static void draw_scene()
 {
     // Row r (0 = bottom) of the diamond, four bytes a row, leftmost column
     // in the top bit of the first byte; rows 16 to 31 mirror rows 15 to 0.
@@ -42,6 +42,9 @@ void draw_scene()
     glPolygonStipple(stipple_mask);
     glRectf(48.0f, 80.0f, 210.0f, 305.0f);
     glColor3f(0.9f, 0.86f, 0.4f);
+    // The same pattern again, on purpose: the stipple is drawing state,
+    // not a shape's, and its lattice is fixed to the window, so the
+    // triangle continues the rectangle's diamonds either way.
     glPolygonStipple(stipple_mask);
     glBegin(GL_TRIANGLES);
     glVertex2i(310, 310);

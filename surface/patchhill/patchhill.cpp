@@ -10,12 +10,12 @@
 #include <GL/glu.h>
 
 // Indexed [u][v][x, y, z]: consecutive v are 3 floats apart, consecutive u 12.
-GLfloat control_points[4][4][3];
-GLUnurbsObj* nurbs_renderer;
+static GLfloat control_points[4][4][3];
+static GLUnurbsObj* nurbs_renderer;
 
 // x and y run from -3 to 3 in steps of 2; the four inner points stand at
 // z = 3, the border points at z = -3.
-void make_control_points()
+static void make_control_points()
 {
     for (int u = 0; u < 4; ++u) {
         for (int v = 0; v < 4; ++v) {
@@ -29,7 +29,7 @@ void make_control_points()
     }
 }
 
-void init_scene()
+static void init_scene()
 {
     GLfloat material_diffuse[] = {0.88f, 0.66f, 0.22f, 1.0f};
     GLfloat material_specular[] = {0.92f, 0.9f, 0.0f, 1.0f};
@@ -54,7 +54,7 @@ void init_scene()
     gluNurbsProperty(nurbs_renderer, GLU_DISPLAY_MODE, GLU_FILL);
 }
 
-void draw_scene()
+static void draw_scene()
 {
     // Clamped at both ends: one Bezier patch in each direction.
     GLfloat knots[8] = {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f};
@@ -71,10 +71,10 @@ void draw_scene()
     glFlush();
 }
 
-// 45 degrees of view upward, the horizontal following the window's shape;
-// the hill's centre 5 units in front of the eye and 1 unit up. A minimised
-// window (0 wide or high) keeps the last view.
-void reshape_view(int width, int height)
+// A vertical field of view of 45 degrees, the horizontal one following the
+// window's shape, and the hill's centre moved 5 units in front of the eye
+// and 1 unit up. A minimised window (0 wide or high) keeps the last view.
+static void reshape_view(int width, int height)
 {
     glViewport(0, 0, width, height);
     if (width == 0 || height == 0)

@@ -165,15 +165,13 @@ Comparison compare(const Image& frame, const Box& box, const std::vector<FaceIma
                 continue;
             }
             ++result.checked;
-            // Described only when first wrong: the search in spincube's tests
-            // compares a great many pictures.
-            if (!right && result.wrong++ == 0) {
-                std::string expected = coverage ? coverage
-                                                : shading::describe(rgb_of(split_02)) + " or " +
-                                                      shading::describe(rgb_of(split_13));
-                result.first_wrong = "pixel (" + std::to_string(x) + ", " + std::to_string(y) +
-                                     ") is " + shading::describe(pixel) + ", expected " + expected;
-            }
+            result.on_shape += at.depth >= edge_margin;
+            if (!right)
+                result.add_wrong(x, y, pixel, [&] {
+                    return coverage ? std::string(coverage)
+                                    : describe(rgb_of(split_02)) + " or " +
+                                          describe(rgb_of(split_13));
+                });
             if (result.wrong > most_wrong)
                 return result;
         }

@@ -9,12 +9,12 @@
 // with each test.
 #pragma once
 
+#include "comparison.h"
 #include "harness.h"
 #include "shading.h"
 
 #include <climits>
 #include <functional>
-#include <string>
 #include <vector>
 
 namespace harness::color_cube_model {
@@ -49,19 +49,14 @@ struct Box {
     int left, bottom, right, top;
 };
 
-struct Comparison {
-    int checked = 0;
-    int wrong = 0;
-    std::string first_wrong;
-};
-
 // Compares the pixels in a box with the picture. Pixels whose centres lie
 // a pixel or more inside a face must show its shaded colour; lighting and
 // interpolation run in single precision and the result is rounded to 8
 // bits, which moves a channel by one step at most. Elsewhere only coverage
 // is checked: the background is black and the cube never is (its ambient
 // term alone gives 0.14 or more). Centres within a fiftieth of a pixel of
-// an edge, where the rasteriser's snapping decides, are skipped.
+// an edge, where the rasteriser's snapping decides, are skipped; those
+// inside a face by more count as on the shape.
 // The comparison looks at every step-th pixel across and up, and gives up
 // once more than most_wrong pixels are wrong.
 Comparison compare(const Image& frame, const Box& box, const std::vector<FaceImage>& picture,

@@ -106,10 +106,10 @@ Comparison compare(const Image& frame, const Grid& grid, const Sampler& sample, 
             Rgb seen = frame.at(x, y);
             Allowed allowed = inside ? allowed_between(one.colour, other.colour)
                                      : allowed_between(background, background);
-            result.inside += inside;
-            if (!allowed.holds(seen) && ++result.misses <= 5)
-                result.first_misses += "pixel " + std::to_string(x) + ", " + std::to_string(y) + " is " +
-                                       describe(seen) + ", expected " + describe(allowed) + "\n";
+            ++result.checked;
+            result.on_shape += inside;
+            if (!allowed.holds(seen))
+                result.add_wrong(x, y, seen, [&] { return describe(allowed); });
         }
     }
     return result;
@@ -123,11 +123,6 @@ Span span_between(double one, double other)
 Allowed allowed_between(Colour one, Colour other)
 {
     return {span_between(one.r, other.r), span_between(one.g, other.g), span_between(one.b, other.b)};
-}
-
-std::string describe(Rgb c)
-{
-    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
 }
 
 std::string describe(Span s)

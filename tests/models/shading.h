@@ -8,6 +8,7 @@
 // The scenes themselves (materials, lights, views) stay with each test.
 #pragma once
 
+#include "comparison.h"
 #include "harness.h"
 
 #include <array>
@@ -117,22 +118,15 @@ struct Grid {
     int x0, y0, x1, y1, step;
 };
 
-struct Comparison {
-    int inside = 0;            // pixels compared on the shape
-    int misses = 0;            // pixels off what the model allows
-    std::string first_misses;  // the first five, a line each
-};
-
 // Compares a frame with the model on a grid, passing over the pixels by an
-// outline (see by_outline) and those skip names: where both splits hit, a
-// pixel must hold a colour they allow; elsewhere the background colour,
-// within the same one-step allowance.
+// outline (see by_outline) and those skip names: where both splits hit (on
+// the shape), a pixel must hold a colour they allow; elsewhere the
+// background colour, within the same one-step allowance.
 Comparison compare(const Image& frame, const Grid& grid, const Sampler& sample, Colour background,
                    double depth_jump = std::numeric_limits<double>::infinity(),
                    const std::function<bool(int x, int y)>& skip = nullptr);
 
-// For failure messages.
-std::string describe(Rgb c);
+// For failure messages, beside describe(Rgb).
 std::string describe(Span s);
 std::string describe(const Allowed& a);
 
@@ -150,6 +144,29 @@ struct OrthoView {
     double window_y(double y) const { return (y - bottom) / (top - bottom) * height; }
     int pixel_x(double x) const { return int(std::floor(window_x(x))); }
     int pixel_y(double y) const { return int(std::floor(window_y(y))); }
+};
+
+// The perspective shown in a window by gluPerspective with a vertical
+// field of fovy degrees and the window's shape, the eye at the origin
+// looking along -z, and the map between eye space and the window's
+// pixels. The near and far planes only clip, so they are left out.
+struct PerspectiveView {
+    int width, height;
+    double fovy;
+
+    // The projection's focal length: cot(fovy / 2).
+    double f() const { return 1 / std::tan(fovy * pi / 360); }
+    double aspect() const { return double(width) / height; }
+    // The eye-space direction, one unit deep, through a window point.
+    Vec ray(double window_x, double window_y) const
+    {
+        return {(2 * window_x / width - 1) * aspect() / f(), (2 * window_y / height - 1) / f(), -1};
+    }
+    // An eye-space point in window coordinates.
+    double window_x(Vec p) const { return (f() / aspect() * p.x / -p.z + 1) * width / 2; }
+    double window_y(Vec p) const { return (f() * p.y / -p.z + 1) * height / 2; }
+    // The pixels one unit spans at this distance in front of the eye.
+    double pixels_per_unit(double distance) const { return height * f() / (2 * distance); }
 };
 
 }  // namespace harness::shading

@@ -8,10 +8,10 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-GLubyte texture_image[64][64][3];
+static GLubyte texture_image[64][64][3];
 
 // Texel (row i, column j) is ((i * j) mod 255, 4i, 4j); row 0 is t = 0.
-void make_texture_image()
+static void make_texture_image()
 {
     for (int i = 0; i < 64; ++i) {
         for (int j = 0; j < 64; ++j) {
@@ -22,7 +22,7 @@ void make_texture_image()
     }
 }
 
-void init_scene()
+static void init_scene()
 {
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glEnable(GL_DEPTH_TEST);
@@ -39,7 +39,7 @@ void init_scene()
     glShadeModel(GL_FLAT);
 }
 
-void draw_scene()
+static void draw_scene()
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glBegin(GL_QUADS);
@@ -65,10 +65,10 @@ void draw_scene()
     glFlush();
 }
 
-// 60 degrees of view upward, the horizontal following the window's shape,
-// the squares 3.6 units in front of the eye. A minimised window (0 wide or
-// high) keeps the last view.
-void reshape_view(int width, int height)
+// A vertical field of view of 60 degrees, the horizontal one following the
+// window's shape, and the squares moved 3.6 units in front of the eye. A
+// minimised window (0 wide or high) keeps the last view.
+static void reshape_view(int width, int height)
 {
     glViewport(0, 0, width, height);
     if (width == 0 || height == 0)

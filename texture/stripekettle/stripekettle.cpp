@@ -7,11 +7,11 @@
 
 #include <GL/gl.h>
 
-GLubyte stripe_image[64][3];
-const GLfloat stripe_plane[] = {1.0f, 1.0f, 1.0f, 0.0f};
+static GLubyte stripe_image[64][3];
+static const GLfloat stripe_plane[] = {1.0f, 1.0f, 1.0f, 0.0f};
 
 // Texel j is (255, 255 - 2j, 255): white fading to (255, 129, 255).
-void make_stripe_image()
+static void make_stripe_image()
 {
     for (int j = 0; j < 64; ++j) {
         stripe_image[j][0] = 255;
@@ -20,7 +20,7 @@ void make_stripe_image()
     }
 }
 
-void init_scene()
+static void init_scene()
 {
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     make_stripe_image();
@@ -49,7 +49,7 @@ void init_scene()
     glMaterialf(GL_FRONT, GL_SHININESS, 64.0f);
 }
 
-void draw_scene()
+static void draw_scene()
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glPushMatrix();
@@ -59,9 +59,9 @@ void draw_scene()
     glFlush();
 }
 
-// The shorter side shows -3.5 to 3.5, the longer one widened to the
-// window's shape. A minimised window (0 wide or high) keeps the last view.
-void reshape_view(int width, int height)
+// Shows x and y in [-3.5, 3.5], widened along one axis to the window's
+// shape. A minimised window (0 wide or high) keeps the last view.
+static void reshape_view(int width, int height)
 {
     glViewport(0, 0, width, height);
     if (width == 0 || height == 0)
@@ -69,11 +69,11 @@ void reshape_view(int width, int height)
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     if (width > height) {
-        double r = double(width) / double(height);
-        glOrtho(-3.5 * r, 3.5 * r, -3.5, 3.5, -3.5, 3.5);
+        double widen = double(width) / double(height);
+        glOrtho(-3.5 * widen, 3.5 * widen, -3.5, 3.5, -3.5, 3.5);
     } else {
-        double r = double(height) / double(width);
-        glOrtho(-3.5, 3.5, -3.5 * r, 3.5 * r, -3.5, 3.5);
+        double widen = double(height) / double(width);
+        glOrtho(-3.5, 3.5, -3.5 * widen, 3.5 * widen, -3.5, 3.5);
     }
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
@@ -83,6 +83,8 @@ int main()
 {
     toolkit::set_display_mode(toolkit::Buffering::single, 16);
     toolkit::set_window_position_size(0, 0, 500, 500);
+    // The leading blank is deliberate: this is the window's title to the
+    // character.
     toolkit::open_window(" Teapot TextureMapping");
     init_scene();
     toolkit::set_reshape_callback(reshape_view);
