@@ -97,8 +97,8 @@ int run(int argc, char** argv)
     Shim shim(server.environment(), BENCH_SHIM, work.path());
     Report report;
 
-    std::vector<MeasuredProgram> programs = survey_programs(
-        shim, harness::read_program_list(SOURCE_DIR "/programs.list"), BUILD_DIR);
+    std::vector<MeasuredProgram> programs =
+        survey_programs(shim, harness::read_program_list(SOURCE_DIR "/programs.list"), BUILD_DIR);
     const MeasuredProgram* spincube = find_program(programs, "spincube");
     report.add("machine", describe_machine(programs));
 
@@ -120,10 +120,10 @@ int run(int argc, char** argv)
         resting.reset();
         report.add("memory", spinning.finish());
     }
-    report.add("summary",
-               summary_section(report.misses(), std::chrono::duration<double>(
-                                                    harness::Clock::now() - started)
-                                                    .count()));
+    report.add(
+        "summary",
+        summary_section(report.misses(),
+                        std::chrono::duration<double>(harness::Clock::now() - started).count()));
 
     write_file(options.output_path, report.fill(template_text));
     for (const char* key : {"startup", "framerate", "cpu", "memory", "summary"})

@@ -241,8 +241,8 @@ void glfwWindowHint(int hint, int value)
 GLFWwindow* glfwCreateWindow(int width, int height, const char* title, GLFWmonitor* monitor,
                              GLFWwindow* share)
 {
-    static const auto real = next<GLFWwindow* (*)(int, int, const char*, GLFWmonitor*,
-                                                  GLFWwindow*)>("glfwCreateWindow");
+    static const auto real =
+        next<GLFWwindow* (*)(int, int, const char*, GLFWmonitor*, GLFWwindow*)>("glfwCreateWindow");
     shim.window_width = width;
     shim.window_height = height;
     std::snprintf(shim.window_title, sizeof shim.window_title, "%s", title ? title : "");

@@ -72,12 +72,14 @@ int main(int argc, char** argv)
     std::printf("configs %d\n", count);
     step("get_configs");
 
+    // clang-format off
     const int compared[] = {GLX_RENDER_TYPE,     GLX_DRAWABLE_TYPE,    GLX_RED_SIZE,
                             GLX_GREEN_SIZE,      GLX_BLUE_SIZE,        GLX_ALPHA_SIZE,
                             GLX_DEPTH_SIZE,      GLX_STENCIL_SIZE,     GLX_ACCUM_RED_SIZE,
                             GLX_ACCUM_GREEN_SIZE, GLX_ACCUM_BLUE_SIZE, GLX_ACCUM_ALPHA_SIZE,
                             GLX_AUX_BUFFERS,     GLX_STEREO,           GLX_DOUBLEBUFFER,
                             GLX_SAMPLES,         GLX_FRAMEBUFFER_SRGB_CAPABLE_ARB};
+    // clang-format on
     long queries = 0;
     for (int i = 0; i < count; ++i)
         for (int attribute : compared) {
@@ -88,10 +90,12 @@ int main(int argc, char** argv)
     std::printf("queries %ld\n", queries);
     step("query_every_config");
 
+    // clang-format off
     const int wanted[] = {GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
                           GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
                           GLX_DEPTH_SIZE, depth_bits, GLX_DOUBLEBUFFER,
                           double_buffered ? True : False, None};
+    // clang-format on
     int matching = 0;
     GLXFBConfig* chosen = glXChooseFBConfig(display, screen, wanted, &matching);
     if (!chosen || matching == 0)
@@ -103,9 +107,9 @@ int main(int argc, char** argv)
     XSetWindowAttributes attributes = {};
     attributes.colormap = XCreateColormap(display, root, visual->visual, AllocNone);
     attributes.event_mask = StructureNotifyMask | ExposureMask;
-    Window window = XCreateWindow(display, root, 0, 0, unsigned(width), unsigned(height), 0,
-                                  visual->depth, InputOutput, visual->visual,
-                                  CWColormap | CWEventMask, &attributes);
+    Window window =
+        XCreateWindow(display, root, 0, 0, unsigned(width), unsigned(height), 0, visual->depth,
+                      InputOutput, visual->visual, CWColormap | CWEventMask, &attributes);
     XStoreName(display, window, "bench glx steps");
     XMapWindow(display, window);
     XEvent event;

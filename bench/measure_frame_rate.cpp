@@ -29,9 +29,9 @@ FrameRates run_pairs(const Shim& shim, const MeasuredProgram& spincube)
     for (int pair = 0; pair < pairs; ++pair) {
         for (int step = 0; step < spinner_count; ++step) {
             int which = (step + pair) % spinner_count;
-            ShimRun run = shim.frame_rate({which == toolkit_spincube ? spincube.path
-                                                                     : BENCH_BARE_SPIN},
-                                          warmup_frames, measure_ms);
+            ShimRun run =
+                shim.frame_rate({which == toolkit_spincube ? spincube.path : BENCH_BARE_SPIN},
+                                warmup_frames, measure_ms);
             if (!run.ok)
                 throw std::runtime_error("frame-rate run: " + run.error);
             rates.fps[which].push_back(frames_per_second(run));

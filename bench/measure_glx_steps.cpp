@@ -67,8 +67,8 @@ Section measure_glx_steps(harness::Server& server)
         harness::Program steps(server, BENCH_GLX_STEPS, {"500", "400", "single", "16"});
         int status = steps.wait_exit();
         if (status != 0)
-            times.failure = format("bench_glx_steps ended with status %d: ", status) +
-                            steps.errors();
+            times.failure =
+                format("bench_glx_steps ended with status %d: ", status) + steps.errors();
         add_run(times, steps.output());
     }
     Section section;

@@ -80,8 +80,8 @@ Section RestingPrograms::watch()
         auto found = std::find_if(resting_.begin(), resting_.end(), [&](const Resting& resting) {
             return resting.program == &program;
         });
-        std::string failure = found == resting_.end() ? "not measured: " + program.not_ready
-                                                      : found->error;
+        std::string failure =
+            found == resting_.end() ? "not measured: " + program.not_ready : found->error;
         if (!failure.empty()) {
             out << "| " << name << " | " << failure << " | |\n";
             section.misses.push_back(name + " CPU at rest: " + failure);

@@ -9,7 +9,7 @@
 namespace bench {
 namespace {
 
-const long rss_growth_bound_kib = 1024;  // first checkpoint to last, at most
+const long rss_growth_bound_kib = 1024;                  // first checkpoint to last, at most
 constexpr int checkpoints[] = {10, 20, 30, 40, 50, 60};  // s after both spin
 constexpr int first_checkpoint = checkpoints[0];
 constexpr int last_checkpoint = checkpoints[std::size(checkpoints) - 1];
@@ -88,8 +88,7 @@ Section SpinningPrograms::finish()
     out << "| Process |";
     for (int checkpoint : checkpoints)
         out << " VmRSS at " << checkpoint << " s, KiB |";
-    out << format(" Change %d s → %d s, KiB |\n|---|", first_checkpoint,
-                  last_checkpoint);
+    out << format(" Change %d s → %d s, KiB |\n|---|", first_checkpoint, last_checkpoint);
     for (size_t column = 0; column <= std::size(checkpoints); ++column)
         out << "---|";
     out << "\n";
@@ -106,13 +105,12 @@ Section SpinningPrograms::finish()
     if (!met)
         section.misses.push_back(
             format("spincube's resident memory changed by %+ld KiB between %d s and %d s%s%s",
-                   growth[0], first_checkpoint, last_checkpoint,
-                   alive ? "" : " (it ended)",
+                   growth[0], first_checkpoint, last_checkpoint, alive ? "" : " (it ended)",
                    spinning_ ? "" : " (its picture did not change: not spinning?)"));
     out << format("\nspincube grew by %+ld KiB between %d s and %d s (at most %ld KiB: ", growth[0],
                   first_checkpoint, last_checkpoint, rss_growth_bound_kib)
-        << verdict(met) << format("); it used %.0f%% of a core meanwhile and its picture ",
-                                  100.0 * cpu / seconds)
+        << verdict(met)
+        << format("); it used %.0f%% of a core meanwhile and its picture ", 100.0 * cpu / seconds)
         << (spinning_ ? "kept changing" : "**did not change**")
         << " (each spinner's window was watched for a new picture at the start).\n";
     section.text = out.str();

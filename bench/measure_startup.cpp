@@ -122,7 +122,7 @@ struct ProgramRuns {
     std::array<std::vector<double>, variant_count> ms;
     std::array<Breakdown, variant_count> breakdown;
     std::array<std::string, variant_count> framebuffer;  // the bare programs' own
-    std::string error;  // of a failed run, if any
+    std::string error;                                   // of a failed run, if any
 };
 
 struct StartupRuns {
@@ -184,8 +184,7 @@ std::string window_of(const MeasuredProgram& program)
 
 // Where the bare programs' framebuffers differ from the program's: freeglut
 // asks for a depth buffer, not its size.
-std::string framebuffer_note(const std::vector<MeasuredProgram>& programs,
-                             const StartupRuns& runs)
+std::string framebuffer_note(const std::vector<MeasuredProgram>& programs, const StartupRuns& runs)
 {
     std::string differences;
     for (const MeasuredProgram& program : programs) {
@@ -253,8 +252,7 @@ Section figures_section(const std::vector<MeasuredProgram>& programs, const Star
 }
 
 // Per program: where the program's time goes, next to the bare programs'.
-Section breakdown_section(const std::vector<MeasuredProgram>& programs,
-                          const StartupRuns& runs)
+Section breakdown_section(const std::vector<MeasuredProgram>& programs, const StartupRuns& runs)
 {
     std::ostringstream out;
     out << "| Program | Window open: program | bare GLFW | program / bare | Program's GL "

@@ -46,8 +46,8 @@ MeasuredProgram survey(const Shim& shim, const harness::ListedProgram& listed,
     if (!run.ok)
         program.not_ready = run.error;
     else if (!flushed_by(run, program.path))
-        program.not_ready = "its first glFlush came from " + info_of(run, "caller") +
-                            ", not the program";
+        program.not_ready =
+            "its first glFlush came from " + info_of(run, "caller") + ", not the program";
     else if (program.width <= 0 || title != listed.title)
         program.not_ready = "its window (\"" + title + "\") is not the listed one";
     return program;
@@ -76,10 +76,9 @@ std::vector<MeasuredProgram> survey_programs(const Shim& shim,
 const MeasuredProgram* find_program(const std::vector<MeasuredProgram>& programs,
                                     const std::string& name)
 {
-    auto found = std::find_if(programs.begin(), programs.end(),
-                              [&](const MeasuredProgram& program) {
-                                  return program.listed.name == name;
-                              });
+    auto found =
+        std::find_if(programs.begin(), programs.end(),
+                     [&](const MeasuredProgram& program) { return program.listed.name == name; });
     return found == programs.end() ? nullptr : &*found;
 }
 

@@ -70,8 +70,8 @@ std::string verdict(bool met)
 
 std::string median_iqr(const std::vector<double>& values, const char* pattern)
 {
-    return format(pattern, median(values)) + " (" + format(pattern, quantile(values, 0.25)) +
-           "–" + format(pattern, quantile(values, 0.75)) + ")";
+    return format(pattern, median(values)) + " (" + format(pattern, quantile(values, 0.25)) + "–" +
+           format(pattern, quantile(values, 0.75)) + ")";
 }
 
 std::string range(const std::vector<double>& values)

@@ -77,7 +77,8 @@ void read_report(const std::string& text, long long started_ns, ShimRun& run)
 }  // namespace
 
 Shim::Shim(harness::Environment display, std::string shim_path, std::string work_dir)
-    : display_(std::move(display)), shim_path_(std::move(shim_path)),
+    : display_(std::move(display)),
+      shim_path_(std::move(shim_path)),
       output_(std::move(work_dir) + "/shim.out")
 {
 }

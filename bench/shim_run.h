@@ -18,7 +18,7 @@ struct ShimRun {
     // Each interposed call's first entry ("name<") and return ("name>"),
     // in ns after the moment just before the program was started.
     std::vector<std::pair<std::string, long long>> stamps;
-    std::map<int, int> hints;  // the GLFW window hints the program gave
+    std::map<int, int> hints;                 // the GLFW window hints the program gave
     std::map<std::string, std::string> info;  // the shim's other lines, by key
 };
 

@@ -7,6 +7,8 @@ namespace color_cube {
 
 namespace {
 
+// One corner, normal or colour a line.
+// clang-format off
 // Corner positions (x, y, z).
 const GLfloat vertices[8][3] = {
     {0.5f, -0.5f, -0.5f},
@@ -41,6 +43,7 @@ const GLfloat colors[8][3] = {
     {0.0f, 1.0f, 0.0f},
     {1.0f, 1.0f, 1.0f},
 };
+// clang-format on
 
 }  // namespace
 
@@ -51,6 +54,7 @@ void draw_cube()
     // counter-clockwise and the other three clockwise, which matters only
     // under two-sided lighting.
     const int face_normal[6] = {0, 1, 4, 5, 2, 3};
+    // clang-format off
     const int face_corners[6][4] = {
         {0, 1, 2, 3},
         {4, 5, 6, 7},
@@ -59,6 +63,7 @@ void draw_cube()
         {1, 2, 5, 6},
         {0, 3, 4, 7},
     };
+    // clang-format on
 
     glBegin(GL_QUADS);
     for (int face = 0; face < 6; ++face) {

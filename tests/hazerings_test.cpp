@@ -34,7 +34,8 @@ Colour lit(Vec point, Vec normal)
     Vec to_light = unit(Vec{5, 5, 5} - point);
     double facing = dot(normal, to_light);
     if (facing > 0) {
-        double highlight = std::pow(std::max(0.0, dot(normal, unit(to_light + Vec{0, 0, 1}))), 15.0);
+        double highlight =
+            std::pow(std::max(0.0, dot(normal, unit(to_light + Vec{0, 0, 1}))), 15.0);
         c.r += 0.7 * facing + highlight;
         c.b += 0.99 * facing + highlight;
     }
@@ -179,7 +180,8 @@ TEST_F(Hazerings, FogFadesEachTorusByItsDepth)
 // to the left and right.
 TEST_F(Hazerings, ViewKeepsItsShapeAtAndBeyondThreeToOne)
 {
-    const OrthoView views[] = {{1200, 400, -6.0, 6.0, -2.0, 2.0}, {1500, 400, -7.5, 7.5, -2.0, 2.0}};
+    const OrthoView views[] = {{1200, 400, -6.0, 6.0, -2.0, 2.0},
+                               {1500, 400, -7.5, 7.5, -2.0, 2.0}};
     for (const OrthoView& view : views) {
         SCOPED_TRACE(std::to_string(view.width) + " by " + std::to_string(view.height));
         show_at(view.width, view.height);

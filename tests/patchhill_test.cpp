@@ -212,7 +212,8 @@ struct Expected {
     std::vector<double> toward_viewer;
 
     explicit Expected(PerspectiveView v)
-        : view(v), coverage(size_t(v.width * v.height)),
+        : view(v),
+          coverage(size_t(v.width * v.height)),
           toward_viewer(size_t(v.width * v.height), 0)
     {
         for (int y = 0; y < v.height; ++y) {

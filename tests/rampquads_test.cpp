@@ -105,7 +105,8 @@ std::optional<Rgb> expected_pixel(const PerspectiveView& view, int x, int y)
 struct Pixel {
     int x, y;
 };
-std::optional<Pixel> pixel_inside_texel(const PerspectiveView& view, double wx, double wy, int i, int j)
+std::optional<Pixel> pixel_inside_texel(const PerspectiveView& view, double wx, double wy, int i,
+                                        int j)
 {
     std::optional<Pixel> best;
     double best_margin = 0.1;
@@ -201,12 +202,12 @@ TEST_F(Rampquads, TexelsAppearUprightAtTheirPlacesOnBothSquares)
         Rgb colour;
     };
     const Case cases[] = {
-        {0, 0, {0, 0, 0}},         // lower left: black
-        {0, 63, {0, 0, 252}},      // lower right: blue's end
-        {63, 0, {0, 252, 0}},      // upper left: green's end
-        {63, 63, {144, 252, 252}}, // 3969 mod 255
-        {16, 16, {1, 64, 64}},     // 256 mod 255
-        {15, 17, {0, 60, 68}},     // 255 mod 255
+        {0, 0, {0, 0, 0}},          // lower left: black
+        {0, 63, {0, 0, 252}},       // lower right: blue's end
+        {63, 0, {0, 252, 0}},       // upper left: green's end
+        {63, 63, {144, 252, 252}},  // 3969 mod 255
+        {16, 16, {1, 64, 64}},      // 256 mod 255
+        {15, 17, {0, 60, 68}},      // 255 mod 255
     };
     // Large enough that even at the turned square's far edge a texel is
     // wider than the distance between pixel centres.

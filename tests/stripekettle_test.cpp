@@ -98,8 +98,8 @@ std::vector<bool> enclosed_background(const Image& frame)
     std::vector<bool> enclosed(outside.size());
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            enclosed[size_t(y) * width + x] = !outside[size_t(y) * width + x] &&
-                                              frame.at(x, y) == black;
+            enclosed[size_t(y) * width + x] =
+                !outside[size_t(y) * width + x] && frame.at(x, y) == black;
     return enclosed;
 }
 

@@ -96,7 +96,8 @@ TEST_F(Tintpair, ColourTrackingAloneColoursBothObjects)
     const double circle = pi * std::pow(0.5 * pixels_per_unit, 2);
     EXPECT_GT(sphere_pixels, 0.95 * circle);
     EXPECT_LT(sphere_pixels, 1.02 * circle);
-    EXPECT_GT(cone_pixels, 0.95 * pi * 0.4 * 0.4 * std::cos(65 * pi / 180) * std::pow(pixels_per_unit, 2));
+    EXPECT_GT(cone_pixels,
+              0.95 * pi * 0.4 * 0.4 * std::cos(65 * pi / 180) * std::pow(pixels_per_unit, 2));
     EXPECT_GT(brightest_sphere, 200);
     EXPECT_GT(brightest_cone, 200);
 }

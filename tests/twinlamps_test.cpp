@@ -147,7 +147,8 @@ TEST_F(Twinlamps, SphereIsBlueLitUpperRightAndRedLitLowerLeft)
     // between the light and the viewer: white for the blue light, pink
     // for the spotlight (its specular colour is (1, 0.6, 0.6)).
     Vec blue_peak = 2.0 * unit(unit({1, 1, 1}) + Vec{0, 0, 1});
-    Rgb white = frame.at(int(square_view.window_x(blue_peak.x)), int(square_view.window_y(blue_peak.y)));
+    Rgb white =
+        frame.at(int(square_view.window_x(blue_peak.x)), int(square_view.window_y(blue_peak.y)));
     EXPECT_EQ(white.b, 255) << describe(white);
     EXPECT_GT(std::min(white.r, white.g), 180) << describe(white);
     EXPECT_NEAR(white.r, white.g, 1) << describe(white);
@@ -157,7 +158,8 @@ TEST_F(Twinlamps, SphereIsBlueLitUpperRightAndRedLitLowerLeft)
     Vec normal = {0, 0, 1};
     for (int i = 0; i < 50; ++i)
         normal = unit(unit(Vec{-3, -3, 3} - 2.0 * normal) + Vec{0, 0, 1});
-    Rgb pink = frame.at(int(square_view.window_x(2 * normal.x)), int(square_view.window_y(2 * normal.y)));
+    Rgb pink =
+        frame.at(int(square_view.window_x(2 * normal.x)), int(square_view.window_y(2 * normal.y)));
     EXPECT_GE(pink.r, 250) << describe(pink);
     for (int other : {pink.g, pink.b}) {
         EXPECT_GT(other, 0.45 * pink.r) << describe(pink);

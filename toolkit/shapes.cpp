@@ -12,7 +12,8 @@ namespace {
 
 constexpr double two_pi = 6.28318530717958647692;
 
-GLUquadric* make_quadric(GLenum draw_style) {
+GLUquadric* make_quadric(GLenum draw_style)
+{
     GLUquadric* quadric = gluNewQuadric();
     if (quadric != nullptr) {
         gluQuadricDrawStyle(quadric, draw_style);
@@ -24,19 +25,22 @@ GLUquadric* make_quadric(GLenum draw_style) {
 // One quadric per draw style, made on first use and kept for the life of
 // the process, so drawing a frame allocates nothing. Null if GLU is out of
 // memory; the shape is then skipped.
-GLUquadric* filled_quadric() {
+GLUquadric* filled_quadric()
+{
     static GLUquadric* const quadric = make_quadric(GLU_FILL);
     return quadric;
 }
 
-GLUquadric* line_quadric() {
+GLUquadric* line_quadric()
+{
     static GLUquadric* const quadric = make_quadric(GLU_LINE);
     return quadric;
 }
 
 // Evaluates every teapot patch on a 14 by 14 grid. The evaluator enables
 // and the grid are saved and restored around it; the maps are left loaded.
-void evaluate_teapot_patches() {
+void evaluate_teapot_patches()
+{
     // s runs along u and t along v, so each patch carries the whole 0..1
     // square of texture coordinates.
     static const GLfloat texture_corners[2][2][2] = {{{0, 0}, {1, 0}}, {{0, 1}, {1, 1}}};
@@ -56,19 +60,22 @@ void evaluate_teapot_patches() {
 
 }  // namespace
 
-void draw_solid_sphere(double radius) {
+void draw_solid_sphere(double radius)
+{
     if (GLUquadric* quadric = filled_quadric()) {
         gluSphere(quadric, radius, 16, 16);
     }
 }
 
-void draw_wire_sphere(double radius) {
+void draw_wire_sphere(double radius)
+{
     if (GLUquadric* quadric = line_quadric()) {
         gluSphere(quadric, radius, 16, 16);
     }
 }
 
-void draw_wire_cube(double edge) {
+void draw_wire_cube(double edge)
+{
     // Corner c lies on the + side in x, y, z where bit 0, 1, 2 of c is set.
     static const int faces[6][4] = {
         {0, 4, 6, 2}, {1, 3, 7, 5},  // -x, +x
@@ -86,7 +93,8 @@ void draw_wire_cube(double edge) {
     }
 }
 
-void draw_solid_cone(double base_radius, double height) {
+void draw_solid_cone(double base_radius, double height)
+{
     // A cylinder closing to a point; GLU draws no end discs, so the base
     // stays open.
     if (GLUquadric* quadric = filled_quadric()) {
@@ -94,7 +102,8 @@ void draw_solid_cone(double base_radius, double height) {
     }
 }
 
-void draw_solid_torus(double tube_radius, double ring_radius) {
+void draw_solid_torus(double tube_radius, double ring_radius)
+{
     constexpr int sides = 8;   // around the tube
     constexpr int rings = 15;  // around the z axis
     // One quad strip per ring segment, running once around the tube. At
@@ -121,7 +130,8 @@ void draw_solid_torus(double tube_radius, double ring_radius) {
     }
 }
 
-void draw_solid_teapot(double size) {
+void draw_solid_teapot(double size)
+{
     // The patches never change, so they are evaluated into a display list
     // once and replayed. The placement stays outside it, so any size works.
     static const GLuint list = [] {

@@ -7,6 +7,8 @@ namespace toolkit {
 // In this order every patch's automatic normal, cross(dP/du, dP/dv),
 // points out of the pot, and glEvalMesh2 winds the outside clockwise as
 // seen from outside.
+// One row of four control points a line.
+// clang-format off
 const float teapot_patches[teapot_patch_count][16][3] = {
     // 0: rim
     {
@@ -233,5 +235,6 @@ const float teapot_patches[teapot_patch_count][16][3] = {
         {0.0f, -1.5f, 0.15f}, {0.84f, -1.5f, 0.15f}, {1.5f, -0.84f, 0.15f}, {1.5f, 0.0f, 0.15f},
     },
 };
+// clang-format on
 
 }  // namespace toolkit

@@ -108,8 +108,8 @@ int main()
     toolkit::set_reshape_callback(reshape_view);
     toolkit::set_idle_callback(spin_step);
     toolkit::set_mouse_callback(toolkit::MouseButton::left, toolkit::MouseAction::press,
-                                     start_spin);
+                                start_spin);
     toolkit::set_mouse_callback(toolkit::MouseButton::right, toolkit::MouseAction::press,
-                                     stop_spin);
+                                stop_spin);
     return toolkit::main_loop(draw_scene);
 }

@@ -75,7 +75,7 @@ int main()
     toolkit::open_window("Moving Light");
     init_scene();
     toolkit::set_mouse_callback(toolkit::MouseButton::left, toolkit::MouseAction::press,
-                                     move_light);
+                                move_light);
     toolkit::set_reshape_callback(reshape_view);
     return toolkit::main_loop(draw_scene);
 }

@@ -14,8 +14,8 @@ namespace {
 // The cube: corners, their colours, and the faces with their outward
 // normals and corners in the order they are sent.
 const Vec corners[8] = {
-    {0.5, -0.5, -0.5}, {0.5, 0.5, -0.5},  {0.5, 0.5, 0.5},   {0.5, -0.5, 0.5},
-    {-0.5, -0.5, 0.5}, {-0.5, 0.5, 0.5},  {-0.5, 0.5, -0.5}, {-0.5, -0.5, -0.5},
+    {0.5, -0.5, -0.5}, {0.5, 0.5, -0.5}, {0.5, 0.5, 0.5},   {0.5, -0.5, 0.5},
+    {-0.5, -0.5, 0.5}, {-0.5, 0.5, 0.5}, {-0.5, 0.5, -0.5}, {-0.5, -0.5, -0.5},
 };
 const Colour corner_colours[8] = {
     {0, 0, 1}, {0, 1, 1}, {1, 1, 1}, {1, 0, 1}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {1, 1, 1},
@@ -168,9 +168,9 @@ Comparison compare(const Image& frame, const Box& box, const std::vector<FaceIma
             result.on_shape += at.depth >= edge_margin;
             if (!right)
                 result.add_wrong(x, y, pixel, [&] {
-                    return coverage ? std::string(coverage)
-                                    : describe(rgb_of(split_02)) + " or " +
-                                          describe(rgb_of(split_13));
+                    return coverage
+                               ? std::string(coverage)
+                               : describe(rgb_of(split_02)) + " or " + describe(rgb_of(split_13));
                 });
             if (result.wrong > most_wrong)
                 return result;

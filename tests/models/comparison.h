@@ -11,7 +11,8 @@ namespace harness {
 // For failure messages: "(r, g, b)".
 inline std::string describe(Rgb c)
 {
-    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) +
+           ")";
 }
 
 struct Comparison {

@@ -14,7 +14,8 @@ std::vector<Quad> grid_quads(int rows, int columns,
     std::vector<Quad> quads;
     for (int i = 0; i < rows; ++i)
         for (int j = 0; j < columns; ++j)
-            quads.push_back({vertex(i, j), vertex(i + 1, j), vertex(i + 1, j + 1), vertex(i, j + 1)});
+            quads.push_back(
+                {vertex(i, j), vertex(i + 1, j), vertex(i + 1, j + 1), vertex(i, j + 1)});
     return quads;
 }
 
@@ -25,7 +26,8 @@ std::vector<Quad> solid_sphere(double radius, Vec centre, const Lighting& lighti
     return grid_quads(16, 16, [&](int stack, int slice) {
         double phi = pi * stack / 16;
         double theta = 2 * pi * slice / 16;
-        Vec normal = {std::sin(phi) * std::cos(theta), std::sin(phi) * std::sin(theta), std::cos(phi)};
+        Vec normal = {std::sin(phi) * std::cos(theta), std::sin(phi) * std::sin(theta),
+                      std::cos(phi)};
         Vec point = centre + radius * normal;
         return LitVertex{point, lighting(point, normal)};
     });
@@ -38,7 +40,8 @@ std::vector<Quad> solid_torus(double tube_radius, double ring_radius, Vec centre
     return grid_quads(15, 8, [&](int ring, int side) {
         double theta = 2 * pi * (ring % 15) / 15;
         double phi = 2 * pi * (side % 8) / 8;
-        Vec normal = {std::cos(phi) * std::cos(theta), std::cos(phi) * std::sin(theta), std::sin(phi)};
+        Vec normal = {std::cos(phi) * std::cos(theta), std::cos(phi) * std::sin(theta),
+                      std::sin(phi)};
         double distance = ring_radius + tube_radius * std::cos(phi);
         Vec point = centre + Vec{distance * std::cos(theta), distance * std::sin(theta),
                                  tube_radius * std::sin(phi)};
@@ -67,10 +70,12 @@ Sample cast(const std::vector<Quad>& quads, Vec origin, Vec direction, int diago
             Vec q = cross(s, ab);
             double v = dot(direction, q) / det;
             double distance = dot(ac, q) / det;
-            if (u < 0 || v < 0 || u + v > 1 || distance < 0 || (nearest.hit && distance >= nearest.distance))
+            if (u < 0 || v < 0 || u + v > 1 || distance < 0 ||
+                (nearest.hit && distance >= nearest.distance))
                 continue;
             double w = 1 - u - v;
-            nearest = {true, distance,
+            nearest = {true,
+                       distance,
                        {w * a.colour.r + u * b.colour.r + v * c.colour.r,
                         w * a.colour.g + u * b.colour.g + v * c.colour.g,
                         w * a.colour.b + u * b.colour.b + v * c.colour.b}};
@@ -79,7 +84,8 @@ Sample cast(const std::vector<Quad>& quads, Vec origin, Vec direction, int diago
     return nearest;
 }
 
-bool by_outline(const Sampler& sample, int x, int y, bool inside, double distance, double depth_jump)
+bool by_outline(const Sampler& sample, int x, int y, bool inside, double distance,
+                double depth_jump)
 {
     const int offsets[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
     for (const auto& offset : offsets) {
@@ -122,7 +128,8 @@ Span span_between(double one, double other)
 
 Allowed allowed_between(Colour one, Colour other)
 {
-    return {span_between(one.r, other.r), span_between(one.g, other.g), span_between(one.b, other.b)};
+    return {span_between(one.r, other.r), span_between(one.g, other.g),
+            span_between(one.b, other.b)};
 }
 
 std::string describe(Span s)

@@ -25,6 +25,7 @@ constexpr double pi = 3.14159265358979323846;
 struct Vec {
     double x, y, z;
 };
+// clang-format off
 inline Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 inline Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 inline Vec operator*(double s, Vec a) { return {s * a.x, s * a.y, s * a.z}; }
@@ -34,6 +35,7 @@ inline Vec cross(Vec a, Vec b)
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 inline Vec unit(Vec a) { return (1.0 / std::sqrt(dot(a, a))) * a; }
+// clang-format on
 
 // v turned as glRotate turns it: degrees counter-clockwise about a unit axis.
 inline Vec rotated(double degrees, Vec axis, Vec v)
@@ -49,9 +51,11 @@ struct Colour {
 };
 constexpr Colour black = {0, 0, 0};
 // Channel by channel, for blending colours and summing lighting terms.
+// clang-format off
 inline Colour operator+(Colour a, Colour b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
 inline Colour operator-(Colour a, Colour b) { return {a.r - b.r, a.g - b.g, a.b - b.b}; }
 inline Colour operator*(double s, Colour a) { return {s * a.r, s * a.g, s * a.b}; }
+// clang-format on
 
 // An eye-space vertex and the colour lighting gives it there.
 struct LitVertex {
@@ -138,7 +142,10 @@ struct OrthoView {
 
     // A pixel's centre in the scene.
     double scene_x(double pixel_x) const { return left + (pixel_x + 0.5) * (right - left) / width; }
-    double scene_y(double pixel_y) const { return bottom + (pixel_y + 0.5) * (top - bottom) / height; }
+    double scene_y(double pixel_y) const
+    {
+        return bottom + (pixel_y + 0.5) * (top - bottom) / height;
+    }
     // A scene point in window coordinates, and the pixel holding it.
     double window_x(double x) const { return (x - left) / (right - left) * width; }
     double window_y(double y) const { return (y - bottom) / (top - bottom) * height; }
