@@ -3,6 +3,7 @@
 
 packages=(cmake make g++ pkg-config libglfw3-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
           libx11-dev libxtst-dev libpng-dev libgtest-dev xvfb xauth)
+source "$top/tools/wayland.sh"  # and what the Wayland runs need
 
 install_missing() {
     local missing=()
