@@ -68,6 +68,13 @@ public:
     virtual void set_iconic(WindowId window, bool iconic) = 0;
     // Why this display cannot minimise a window; empty if it can.
     virtual std::string cannot_minimise() const { return {}; }
+    // Why this display cannot show what a program draws into a
+    // single-buffered window's front buffer (the toolkit then gives it a
+    // double-buffered one and presents its frames); empty if it can.
+    virtual std::string cannot_show_front_buffer() const { return {}; }
+    // Why this display cannot resize a window while its program is held
+    // inside a callback; empty if it can.
+    virtual std::string cannot_resize_held_program() const { return {}; }
 
     // Returns once the window's program has handled everything sent to it
     // before and painted what that asked for, where the window system can

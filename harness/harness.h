@@ -27,6 +27,12 @@ public:
     Environment environment() const { return display_->environment(); }
     // Why a window cannot be minimised here; empty if it can.
     std::string cannot_minimise() const;
+    // What else this display cannot do, as Display says.
+    std::string cannot_show_front_buffer() const { return display_->cannot_show_front_buffer(); }
+    std::string cannot_resize_held_program() const
+    {
+        return display_->cannot_resize_held_program();
+    }
 
 private:
     std::unique_ptr<Display> display_;

@@ -82,6 +82,8 @@ TEST_P(EveryProgram, ResizeStormEndsOnThePictureOfTheFinalSize)
 
 TEST_P(EveryProgram, MinimiseAndRestoreKeepThePictureAndMakeNoGlError)
 {
+    if (std::string why = server.cannot_minimise(); !why.empty())
+        GTEST_SKIP() << why;
     auto program = start(server);
     Image before = program->settled_frame();
     // Each state must be seen before the next: GLFW reads the window's state

@@ -412,8 +412,11 @@ TEST_F(Spincube, ResizingAndMinimisingKeepTheCubeAtItsAngle)
     };
     Image frame = stop();
     Pose first = pose_of(frame);
+    const std::string cannot_minimise = server.cannot_minimise();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.minimise && !cannot_minimise.empty())
+            continue;
         if (c.minimise) {
             program->set_iconic(true);
             frame = program->changed_frame(frame);  // drawn at 0 by 0
@@ -426,6 +429,8 @@ TEST_F(Spincube, ResizingAndMinimisingKeepTheCubeAtItsAngle)
         ASSERT_EQ(frame.height(), c.height);
         EXPECT_TRUE(same_turn(pose_of(frame).angle, first.angle)) << "first: " << first;
     }
+    if (!cannot_minimise.empty())
+        GTEST_SKIP() << "resized only: " << cannot_minimise;
 }
 
 TEST_F(Spincube, EscapeAndCloseBoxEndWithStatusZeroSpinningOrStopped)

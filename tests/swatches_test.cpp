@@ -167,6 +167,8 @@ TEST_F(Swatches, ProjectionKeepsTheGridUndistortedAtEveryWindowShape)
 
 TEST_F(Swatches, ResizingAndMinimisingLeaveThePictureUnchanged)
 {
+    if (std::string why = server.cannot_minimise(); !why.empty())
+        GTEST_SKIP() << why;
     Image first = frame;
     program->resize(800, 400);
     Image wide = program->changed_frame(first);

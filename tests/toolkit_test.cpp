@@ -83,6 +83,13 @@ protected:
         ASSERT_TRUE(probe->wait_for_output("\ndisplay", handled));
     }
 
+    // How the probe logs the buffers of its single-buffered window: where a
+    // display cannot show a front buffer, the toolkit gives it two.
+    std::string single() const
+    {
+        return server.cannot_show_front_buffer().empty() ? "double 0" : "double 1";
+    }
+
     int marks = 0;
     Server server;
     std::unique_ptr<Program> probe;
@@ -104,10 +111,10 @@ TEST_F(ToolkitLoop, DisplayModeGivesRequestedBuffersAndNearestDepth)
         std::string expected;
     };
     const Case cases[] = {
-        {{"events", "single", "0"}, "display depth 0 double 0"},
-        {{"events", "single", "16"}, "display depth 16 double 0"},
+        {{"events", "single", "0"}, "display depth 0 " + single()},
+        {{"events", "single", "16"}, "display depth 16 " + single()},
         {{"events", "double", "16"}, "display depth 16 double 1"},
-        {{"events", "single", "32"}, "display depth 32 double 0"},
+        {{"events", "single", "32"}, "display depth 32 " + single()},
     };
     for (const Case& c : cases) {
         start(c.args);
@@ -130,6 +137,8 @@ TEST_F(ToolkitLoop, ResizeReshapesThenRepaintsOnce)
 
 TEST_F(ToolkitLoop, MinimiseReportsZeroSizeAndRestoreTheRealOne)
 {
+    if (std::string why = server.cannot_minimise(); !why.empty())
+        GTEST_SKIP() << why;
     start();
     probe->set_iconic(true);
     ASSERT_TRUE(probe->wait_for_output("reshape 0 0\ndisplay"));
@@ -176,11 +185,11 @@ TEST_F(ToolkitLoop, UnmatchedMouseEventsDoNothing)
     // a move with no button held is not reported at all.
     Program& p = *probe;
     expect_handled([&] { p.press(Button::middle); p.move_to(30, 20); p.release(Button::middle); },
-                   "release middle 30 20\ndisplay depth 16 double 0\n");
+                   "release middle 30 20\ndisplay depth 16 " + single() + "\n");
     p.move_to(50, 40);
     std::string log = mark().substr(before.size());
-    EXPECT_EQ(log, "release middle 30 20\ndisplay depth 16 double 0\n"
-                   "release middle 7 9\ndisplay depth 16 double 0\n");
+    EXPECT_EQ(log, "release middle 30 20\ndisplay depth 16 " + single() + "\n" +
+                   "release middle 7 9\ndisplay depth 16 " + single() + "\n");
 }
 
 TEST_F(ToolkitLoop, IdleRunsWhenSetAndStopsWhenClearedFromAMouseHandler)
@@ -263,6 +272,8 @@ bool filled(const Image& frame, int width, int height, Rgb colour)
 TEST(ToolkitResize, AReshapeThatDrawsAmidResizesStillEndsOnTheWholePicture)
 {
     Server server;
+    if (std::string why = server.cannot_resize_held_program(); !why.empty())
+        GTEST_SKIP() << why;
     Program probe(server, PROGRAM_PATH, {"reshape-draws"});
     probe.find_window(title);
     ASSERT_TRUE(probe.wait_for_output("reshape 320 240\n"));

@@ -15,6 +15,7 @@ program_packages=(cmake make g++ pkg-config libglfw3-dev libgl-dev libglu1-mesa-
 snapshot_packages=(libxtst-dev libxcb-glx0-dev libpng-dev xvfb xauth)
 test_packages=(libgtest-dev dpkg-dev file lintian desktop-file-utils man-db)
 packages=("${program_packages[@]}" "${snapshot_packages[@]}" "${test_packages[@]}")
+source "$top/tools/wayland.sh"  # and what the Wayland runs of the tests need
 
 step() {
     echo "$*"

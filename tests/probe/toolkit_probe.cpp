@@ -22,6 +22,7 @@
 namespace {
 
 std::string mode;
+bool asked_for_double = false;
 int idle_calls = 0;
 
 const char* button_name(toolkit::MouseButton button)
@@ -91,7 +92,9 @@ void display_events()
     std::printf("display depth %d double %d\n", depth_bits, double_buffered);
     glClear(GL_COLOR_BUFFER_BIT);
     glFlush();
-    if (double_buffered)
+    // As a program does: it swaps if it asked for two buffers. (Where the
+    // toolkit gives a single-buffered program two, it presents the frames.)
+    if (asked_for_double)
         toolkit::swap_buffers();
 }
 
@@ -178,11 +181,11 @@ int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     mode = argc > 1 ? argv[1] : "events";
-    bool double_buffered = argc > 2 && std::strcmp(argv[2], "double") == 0;
+    asked_for_double = argc > 2 && std::strcmp(argv[2], "double") == 0;
     int depth_bits = argc > 3 ? std::atoi(argv[3]) : 16;
 
     toolkit::set_display_mode(
-        double_buffered ? toolkit::Buffering::double_buffered : toolkit::Buffering::single,
+        asked_for_double ? toolkit::Buffering::double_buffered : toolkit::Buffering::single,
         depth_bits);
     toolkit::set_window_position_size(0, 0, 320, 240);
     toolkit::open_window(" Toolkit probe ");
