@@ -5,6 +5,7 @@
 // first on their library path: the same binaries, natively on Wayland.
 #include "display.h"
 #include "process.h"
+#include "socket_backlog.h"
 #include "sway.h"
 #include "wayland_client.h"
 
@@ -53,16 +54,16 @@ std::string library_path()
 
 // An empty runtime directory for programs that must find no compositor,
 // made once per test process and removed at its end.
-const std::string& empty_runtime_dir()
+const char* empty_runtime_dir()
 {
-    static const std::string path = [] {
-        char name[] = "/tmp/harness-no-wayland-XXXXXX";
-        if (!mkdtemp(name))
+    static char path[] = "/tmp/harness-no-wayland-XXXXXX";
+    static const bool made = [] {
+        if (!mkdtemp(path))
             fail("cannot make an empty runtime directory");
-        std::atexit([] { rmdir(empty_runtime_dir().c_str()); });
-        return std::string(name);
+        std::atexit([] { rmdir(path); });
+        return true;
     }();
-    return path;
+    return made ? path : nullptr;
 }
 
 struct Box {
@@ -201,12 +202,14 @@ private:
     void command_on(WindowId window, const std::string& command);
     Environment wtype_environment() const;
     void wait_until_ready();
+    void wait_for_reader();
 
     Gl gl_;
     Sway sway_;
     std::unique_ptr<WaylandClient> client_;
     int keyboard_keeper_ = -1;
     Point pointer_ = {-1, -1};  // where the pointer is on the output
+    int pointer_pid_ = 0;       // whose window it was moved into
 };
 
 // A program binds its seat's keyboard only once the seat has one, so a
@@ -220,7 +223,12 @@ WaylandDisplay::WaylandDisplay(Gl gl)
 {
     keyboard_keeper_ = spawn_quietly({"setpriv", "--pdeathsig", "KILL", "wtype", "-s", "2000000"},
                                      -1, wtype_environment());
-    wait_until_ready();
+    try {
+        wait_until_ready();
+    } catch (...) {
+        stop();
+        throw;
+    }
 }
 
 // Ready once the seat has the keyboard and the pointer and the background
@@ -340,6 +348,8 @@ void WaylandDisplay::move_to(WindowId window, int x, int y)
         fail("the window is gone");
     const Box box = client_box(node);
     const Point goal = {box.x + x, box.y + y};
+    pointer_pid_ = node.value("pid", 0);
+    wait_for_reader();
     const bool inside = pointer_.x >= box.x && pointer_.x < box.x + box.width &&
                         pointer_.y >= box.y && pointer_.y < box.y + box.height;
     if (!inside && box.width > 1)
@@ -362,12 +372,32 @@ int linux_button(Button button)
 
 void WaylandDisplay::press(Button button)
 {
+    wait_for_reader();
     client_->press(linux_button(button));
 }
 
 void WaylandDisplay::release(Button button)
 {
+    wait_for_reader();
     client_->release(linux_button(button));
+}
+
+// libwayland (1.21) in sway drops a client that has fallen a send buffer
+// behind in reading its events, and the kernel counts each small write with
+// its overhead, so a few hundred clicks sent while a program paints fill
+// it. The pointer therefore waits while the program it points at is this
+// far behind.
+void WaylandDisplay::wait_for_reader()
+{
+    const size_t most_unread = 64 * 1024;
+    if (pointer_pid_ <= 0)
+        return;
+    auto end = Clock::now() + hang_deadline;
+    while (unread_by(pointer_pid_) > most_unread) {
+        if (Clock::now() >= end)
+            fail("the program does not read its events");
+        pause_briefly();
+    }
 }
 
 void WaylandDisplay::command_on(WindowId window, const std::string& command)
@@ -436,13 +466,15 @@ std::string WaylandDisplay::cannot_resize_held_program() const
 // its batches of events, so the harness looks at the program itself: once
 // it rests in its wait for events, it has handled everything sent before
 // and sent the picture that asked for; a round trip then has sway take
-// that picture in.
+// that picture in. (Two round trips before: sway may answer the first
+// before it has written out the program's events of the same turn.)
 void WaylandDisplay::sync_with(WindowId window, const std::function<bool()>& still_running)
 {
     nlohmann::json node;
     if (!window_node(window, node))
         return;
     const int pid = node.value("pid", 0);
+    client_->round_trip();
     client_->round_trip();
     auto end = Clock::now() + hang_deadline;
     while (!waits_for_events(pid)) {
