@@ -8,9 +8,10 @@
 # protocols the harness speaks itself (virtual pointer, screen copy),
 # which Debian ships with its Rust bindings; JSON for sway's IPC; and what
 # GLFW's Wayland build runs on.
+wayland_runtime_packages=(libwayland-client0 libwayland-cursor0 libwayland-egl1 libxkbcommon0
+                          libegl1 libegl-mesa0)
 wayland_packages=(sway wtype libwayland-dev librust-wayland-protocols-dev nlohmann-json3-dev
-                  libwayland-client0 libwayland-cursor0 libwayland-egl1 libxkbcommon0 libegl1
-                  libegl-mesa0)
+                  "${wayland_runtime_packages[@]}")
 if declare -p packages >/dev/null 2>&1; then
     packages+=("${wayland_packages[@]}")
 fi
