@@ -423,6 +423,8 @@ TEST_F(Spincube, LeftPressStartsItAgainFromWhereItStopped)
 
 TEST_F(Spincube, ResizingAndMinimisingKeepTheCubeAtItsAngle)
 {
+    if (std::string why = cannot_test_here(Needs::minimised_frame); !why.empty())
+        GTEST_SKIP() << why;
     struct Case {
         const char* what;
         int width, height;

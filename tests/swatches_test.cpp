@@ -191,6 +191,8 @@ TEST_F(Swatches, ProjectionKeepsTheGridUndistortedAtEveryWindowShape)
 
 TEST_F(Swatches, ResizingAndMinimisingLeaveThePictureUnchanged)
 {
+    if (std::string why = cannot_test_here(Needs::minimised_frame); !why.empty())
+        GTEST_SKIP() << why;
     Image first = frame;
     program->resize(800, 400);
     Image wide = program->changed_frame(first);
