@@ -82,6 +82,20 @@ std::string runner()
     return command ? command : "";
 }
 
+// Every reason in one place. A runner is the one for Wine.
+std::string cannot_test_here(Needs needs)
+{
+    if (runner().empty())
+        return {};
+    switch (needs) {
+    case Needs::minimised_frame:
+        return "Wine keeps a minimised window's last picture on the X window (it shrinks only "
+               "the GL surface inside, to 1 by 1), so neither the frame drawn minimised nor "
+               "the repaint after restoring can be seen";
+    }
+    return {};
+}
+
 Server::Server(Gl gl) : display_(start_display(gl))
 {
 }

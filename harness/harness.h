@@ -46,6 +46,14 @@ bool is_painted(const Image& frame);
 // Windows build's runner under Wine); empty otherwise.
 std::string runner();
 
+// What some tests must see that a way of running the programs can hide.
+enum class Needs {
+    minimised_frame,  // the picture drawn while minimised, and the repaint after
+};
+// Why a test that needs this cannot hold where the programs run now, naming
+// what hides it; empty where it can. For GTEST_SKIP.
+std::string cannot_test_here(Needs needs);
+
 // One running program and its top-level window. Programs run with Mesa's
 // GL error reporting on, so errors() shows any GL error they make.
 class Program {
@@ -64,7 +72,8 @@ public:
     Image grab();
     // Returns once the program has handled everything sent to it so far
     // and painted what that asked for, where the window system can tell
-    // (X11); at once elsewhere.
+    // (X11); at once elsewhere. Under Wine (X11 through the runner) the
+    // paint may still be under way.
     void sync();
     // A painted frame unchanged over a quiet period, after sync(). Where the
     // window system cannot sync, a program can pause mid-work longer than

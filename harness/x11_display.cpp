@@ -137,6 +137,7 @@ public:
 
 private:
     void end_server();
+    void set_wm_state(Window window, long state);
     bool ping(WindowId window, const std::function<bool()>& still_running);
 
     int pid_ = -1;
@@ -196,8 +197,13 @@ void X11Display::end_server()
 WindowId X11Display::find_window(const std::string& title)
 {
     Window window = find_titled(display_, DefaultRootWindow(display_), title);
-    if (window)
+    if (window) {
         XSelectInput(display_, window, StructureNotifyMask);
+        // A window manager puts a window it maps in the normal state. Wine
+        // ignores a window's first change of state (it takes it for that),
+        // so without this the first minimise would be lost.
+        set_wm_state(window, NormalState);
+    }
     return window;
 }
 
@@ -298,9 +304,14 @@ void X11Display::resize(WindowId window, int width, int height)
 // What a window manager does to minimise a window: set its WM_STATE.
 void X11Display::set_iconic(WindowId window, bool iconic)
 {
+    set_wm_state(Window(window), iconic ? IconicState : NormalState);
+}
+
+void X11Display::set_wm_state(Window window, long state)
+{
     Atom wm_state = XInternAtom(display_, "WM_STATE", False);
-    long value[2] = {iconic ? IconicState : NormalState, None};
-    XChangeProperty(display_, Window(window), wm_state, wm_state, 32, PropModeReplace,
+    long value[2] = {state, None};
+    XChangeProperty(display_, window, wm_state, wm_state, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(value), 2);
     XSync(display_, False);
 }
@@ -310,6 +321,12 @@ void X11Display::set_iconic(WindowId window, bool iconic)
 // sent before the ping. Its paint follows that batch of events, and the
 // answer to a second ping comes only after that paint. (A lost answer, as
 // from a program that has ended, gives up through still_running.)
+//
+// Under Wine the answer comes while Wine takes in the program's X events,
+// which it does whenever the program's message queue runs empty: also at
+// the end of a batch, just before the paint. There the first answer still
+// means that everything before the ping has been taken in, and the second
+// that the program has handled it; the paint may then still be under way.
 void X11Display::sync_with(WindowId window, const std::function<bool()>& still_running)
 {
     for (int round = 0; round < 2; ++round)

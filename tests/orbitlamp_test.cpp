@@ -161,7 +161,8 @@ TEST_F(Orbitlamp, EachLeftPressCarriesTheLightFifteenDegreesOn)
 
     for (; presses < 24; ++presses)
         program->click(Button::left);
-    EXPECT_EQ(program->changed_frame(frame), first);
+    program->wait_for_frame(first);
+    EXPECT_EQ(program->settled_frame(), first);
 }
 
 // Releases, moves and the middle and right buttons leave the light where

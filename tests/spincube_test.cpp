@@ -412,7 +412,8 @@ TEST_F(Spincube, ResizingAndMinimisingKeepTheCubeAtItsAngle)
     };
     Image frame = stop();
     Pose first = pose_of(frame);
-    const std::string cannot_minimise = server.cannot_minimise();
+    const std::string cannot_minimise =
+        server.cannot_minimise() + cannot_test_here(Needs::minimised_frame);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.minimise && !cannot_minimise.empty())

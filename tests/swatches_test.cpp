@@ -167,7 +167,8 @@ TEST_F(Swatches, ProjectionKeepsTheGridUndistortedAtEveryWindowShape)
 
 TEST_F(Swatches, ResizingAndMinimisingLeaveThePictureUnchanged)
 {
-    if (std::string why = server.cannot_minimise(); !why.empty())
+    if (std::string why = server.cannot_minimise() + cannot_test_here(Needs::minimised_frame);
+        !why.empty())
         GTEST_SKIP() << why;
     Image first = frame;
     program->resize(800, 400);

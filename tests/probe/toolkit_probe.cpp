@@ -19,6 +19,11 @@
 #include <string>
 #include <thread>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace {
 
 std::string mode;
@@ -179,7 +184,15 @@ void display_teapot()
 
 int main(int argc, char** argv)
 {
+    // The log is read as it is written, line by line. The Windows C
+    // runtime buffers a line-buffered stream fully, and in text mode writes
+    // each newline as CR LF.
+#ifdef _WIN32
+    _setmode(_fileno(stdout), _O_BINARY);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+#else
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+#endif
     mode = argc > 1 ? argv[1] : "events";
     asked_for_double = argc > 2 && std::strcmp(argv[2], "double") == 0;
     int depth_bits = argc > 3 ? std::atoi(argv[3]) : 16;
