@@ -83,9 +83,7 @@ void set_idle_callback(IdleFunc wanted)
 }
 
 // A bare loop takes no input.
-void set_mouse_callback(MouseButton, MouseAction, MouseFunc)
-{
-}
+void set_mouse_callback(MouseButton, MouseAction, MouseFunc) {}
 
 int main_loop(DisplayFunc display)
 {

@@ -96,9 +96,7 @@ std::string cannot_test_here(Needs needs)
     return {};
 }
 
-Server::Server(Gl gl) : display_(start_display(gl))
-{
-}
+Server::Server(Gl gl) : display_(start_display(gl)) {}
 
 std::string Server::cannot_minimise() const
 {

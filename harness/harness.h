@@ -86,8 +86,7 @@ public:
     Image changed_frame(const Image& before);
     // The first frame for which wanted is true; fails, showing what was
     // last seen, if none comes before the hang deadline.
-    Image wait_for_frame(const std::function<bool(const Image&)>& wanted,
-                         const std::string& what);
+    Image wait_for_frame(const std::function<bool(const Image&)>& wanted, const std::string& what);
     Image wait_for_frame(const Image& expected);
 
     // Input; positions are client pixels from the top-left.

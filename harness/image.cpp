@@ -40,7 +40,7 @@ Rgb Image::at(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= width_ || y >= height_)
         throw_error("pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") outside the " +
-             std::to_string(width_) + " by " + std::to_string(height_) + " image");
+                    std::to_string(width_) + " by " + std::to_string(height_) + " image");
     uint32_t pixel = pixels_[size_t(height_ - 1 - y) * size_t(width_) + size_t(x)];
     return {int(pixel >> 16 & 0xff), int(pixel >> 8 & 0xff), int(pixel & 0xff)};
 }

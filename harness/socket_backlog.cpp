@@ -46,8 +46,7 @@ bool ask(int netlink, uint32_t inode, SocketFacts& facts)
     auto* found = static_cast<unix_diag_msg*>(NLMSG_DATA(header));
     int attributes_length = int(header->nlmsg_len - NLMSG_LENGTH(sizeof *found));
     for (auto* attribute = reinterpret_cast<rtattr*>(found + 1);
-         RTA_OK(attribute, attributes_length);
-         attribute = RTA_NEXT(attribute, attributes_length)) {
+         RTA_OK(attribute, attributes_length); attribute = RTA_NEXT(attribute, attributes_length)) {
         if (attribute->rta_type == UNIX_DIAG_PEER)
             facts.peer = *static_cast<uint32_t*>(RTA_DATA(attribute));
         if (attribute->rta_type == UNIX_DIAG_RQLEN)

@@ -105,6 +105,7 @@ void write_blank_cursor_theme(const std::string& icons)
     std::filesystem::create_directories(cursors);
     const uint32_t image_type = 0xfffd0002;
     const uint32_t nominal_size = 24;
+    // clang-format off
     const uint32_t words[] = {
         0x72756358, 16, 0x10000, 1,      // "Xcur", header size, version, entries
         image_type, nominal_size, 28,    // the entry: its type, size, offset
@@ -112,6 +113,7 @@ void write_blank_cursor_theme(const std::string& icons)
         1, 1, 0, 0, 0,                   // 1 by 1, hot spot (0, 0), no delay
         0,                               // the pixel, ARGB: transparent
     };
+    // clang-format on
     // The names the programs' GLFW and sway ask for.
     for (const char* name : {"left_ptr", "default"}) {
         std::ofstream file(cursors + "/" + name, std::ios::binary);

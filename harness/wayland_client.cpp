@@ -52,8 +52,8 @@ void dispatch_until(wl_display* display, const std::function<bool()>& done)
     }
 }
 
-void output_geometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t,
-                     const char*, const char*, int32_t)
+void output_geometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*,
+                     const char*, int32_t)
 {
 }
 
@@ -71,7 +71,7 @@ void output_scale(void*, wl_output*, int32_t) {}
 void output_text(void*, wl_output*, const char*) {}
 
 const wl_output_listener output_listener = {output_geometry, output_mode, output_done,
-                                            output_scale, output_text, output_text};
+                                            output_scale,    output_text, output_text};
 
 void registry_global(void* data, wl_registry* registry, uint32_t name, const char* interface,
                      uint32_t version)
@@ -155,8 +155,8 @@ void frame_buffer_done(void* data, zwlr_screencopy_frame_v1*)
 }
 
 const zwlr_screencopy_frame_v1_listener frame_listener = {
-    frame_buffer, frame_flags, frame_ready, frame_failed, frame_damage, frame_linux_dmabuf,
-    frame_buffer_done};
+    frame_buffer, frame_flags,        frame_ready,      frame_failed,
+    frame_damage, frame_linux_dmabuf, frame_buffer_done};
 
 // 0xRRGGBB of a pixel in one of the 32-bit formats a compositor offers for
 // shared memory.
@@ -164,13 +164,11 @@ uint32_t rgb_of(uint32_t pixel, uint32_t format)
 {
     switch (format) {
     case WL_SHM_FORMAT_ARGB8888:
-    case WL_SHM_FORMAT_XRGB8888:
-        return pixel & 0xffffff;
+    case WL_SHM_FORMAT_XRGB8888: return pixel & 0xffffff;
     case WL_SHM_FORMAT_ABGR8888:
     case WL_SHM_FORMAT_XBGR8888:
         return (pixel & 0xff) << 16 | (pixel & 0xff00) | (pixel >> 16 & 0xff);
-    default:
-        fail("the compositor offers screen copies in an unknown format");
+    default: fail("the compositor offers screen copies in an unknown format");
     }
 }
 
@@ -189,8 +187,8 @@ public:
         }
         data_ = static_cast<const uint8_t*>(memory);
         wl_shm_pool* pool = wl_shm_create_pool(shm, fd, int32_t(size_));
-        buffer_ = wl_shm_pool_create_buffer(pool, 0, copy.width, copy.height, copy.stride,
-                                            copy.format);
+        buffer_ =
+            wl_shm_pool_create_buffer(pool, 0, copy.width, copy.height, copy.stride, copy.format);
         wl_shm_pool_destroy(pool);
         close(fd);
     }
@@ -231,8 +229,8 @@ WaylandClient::WaylandClient(const std::string& socket_path)
         fail("the compositor lacks wl_shm, an output, virtual pointers or screen copies");
     output_width_ = globals_.output_width;
     output_height_ = globals_.output_height;
-    pointer_ = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(globals_.pointer_manager,
-                                                                      nullptr);
+    pointer_ =
+        zwlr_virtual_pointer_manager_v1_create_virtual_pointer(globals_.pointer_manager, nullptr);
     round_trip();
 }
 
@@ -271,9 +269,9 @@ void WaylandClient::move_pointer(int x, int y)
 
 void WaylandClient::button(int linux_button, bool pressed)
 {
-    zwlr_virtual_pointer_v1_button(pointer_, timestamp(), uint32_t(linux_button),
-                                   pressed ? WL_POINTER_BUTTON_STATE_PRESSED
-                                           : WL_POINTER_BUTTON_STATE_RELEASED);
+    zwlr_virtual_pointer_v1_button(
+        pointer_, timestamp(), uint32_t(linux_button),
+        pressed ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
     zwlr_virtual_pointer_v1_frame(pointer_);
     round_trip();
 }

@@ -218,7 +218,8 @@ private:
 // test keeps one there for the display's life; each key then comes from a
 // wtype of its own.
 WaylandDisplay::WaylandDisplay(Gl gl)
-    : gl_(gl), sway_(output_width, output_height),
+    : gl_(gl),
+      sway_(output_width, output_height),
       client_(std::make_unique<WaylandClient>(sway_.socket_path()))
 {
     keyboard_keeper_ = spawn_quietly({"setpriv", "--pdeathsig", "KILL", "wtype", "-s", "2000000"},
@@ -260,12 +261,10 @@ Environment WaylandDisplay::wtype_environment() const
 // driver.
 Environment WaylandDisplay::environment() const
 {
-    Environment environment = {{"WAYLAND_DISPLAY", sway_.socket_name()},
-                               {"XDG_RUNTIME_DIR", sway_.runtime_dir()},
-                               {"LD_LIBRARY_PATH", library_path()},
-                               {"XCURSOR_PATH", sway_.cursor_path()},
-                               {"XCURSOR_THEME", blank_cursor_theme},
-                               {"DISPLAY", ""}};
+    Environment environment = {
+        {"WAYLAND_DISPLAY", sway_.socket_name()}, {"XDG_RUNTIME_DIR", sway_.runtime_dir()},
+        {"LD_LIBRARY_PATH", library_path()},      {"XCURSOR_PATH", sway_.cursor_path()},
+        {"XCURSOR_THEME", blank_cursor_theme},    {"DISPLAY", ""}};
     if (gl_ == Gl::missing)
         environment.push_back({"__EGL_VENDOR_LIBRARY_DIRS", sway_.runtime_dir() + "/no-egl"});
     return environment;
@@ -319,8 +318,7 @@ Image WaylandDisplay::grab(WindowId window)
     const int top = std::max(box.y - 1, 0);
     const int right = std::min(box.x + box.width + 1, output_width);
     const int bottom = std::min(box.y + box.height + 1, output_height);
-    if (left > box.x || top > box.y || right < box.x + box.width ||
-        bottom < box.y + box.height)
+    if (left > box.x || top > box.y || right < box.x + box.width || bottom < box.y + box.height)
         return {};  // partly off the output
     Image copy = client_->copy_region(left, top, right - left, bottom - top);
     if (copy.width() != right - left || copy.height() != bottom - top)

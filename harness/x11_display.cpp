@@ -49,7 +49,8 @@ std::string window_title(::Display* display, Window window)
     unsigned char* data = nullptr;
     std::string title;
     if (XGetWindowProperty(display, window, net_wm_name, 0, 1024, False, utf8, &type, &format,
-                           &count, &after, &data) == Success && data) {
+                           &count, &after, &data) == Success &&
+        data) {
         title.assign(reinterpret_cast<char*>(data), count);
         XFree(data);
         return title;
@@ -65,8 +66,7 @@ std::string window_title(::Display* display, Window window)
 bool is_viewable(::Display* display, Window window)
 {
     XWindowAttributes attributes;
-    return XGetWindowAttributes(display, window, &attributes) &&
-           attributes.map_state == IsViewable;
+    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
 }
 
 Window find_titled(::Display* display, Window parent, const std::string& title)
@@ -150,8 +150,9 @@ X11Display::X11Display(Gl gl)
     int ready[2];
     if (pipe(ready) != 0)
         fail("pipe failed");
-    std::vector<std::string> words = {"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen",
-                                      "0", "2560x1600x24", "-nolisten", "tcp", "-noreset"};
+    std::vector<std::string> words = {"Xvfb",      "-displayfd", std::to_string(ready[1]),
+                                      "-screen",   "0",          "2560x1600x24",
+                                      "-nolisten", "tcp",        "-noreset"};
     if (gl == Gl::missing)
         words.insert(words.end(), {"-extension", "GLX"});
     pid_ = spawn_quietly(words, ready[1]);

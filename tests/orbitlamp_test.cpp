@@ -93,9 +93,8 @@ void expect_marker(const Image& frame, const PerspectiveView& view, Vec light)
 void expect_torus(const Image& frame, const PerspectiveView& view, Vec light)
 {
     // The toolkit's torus (tube 0.275, ring 0.85) at (0, 0, -5).
-    const std::vector<Quad> torus = solid_torus(0.275, 0.85, {0, 0, -5}, [&](Vec point, Vec normal) {
-        return lit(point, normal, light);
-    });
+    const std::vector<Quad> torus = solid_torus(
+        0.275, 0.85, {0, 0, -5}, [&](Vec point, Vec normal) { return lit(point, normal, light); });
     auto sample = [&](int px, int py, int diagonal) {
         return cast(torus, {0, 0, 0}, view.ray(px + 0.5, py + 0.5), diagonal);
     };

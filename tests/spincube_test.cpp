@@ -64,8 +64,7 @@ std::ostream& operator<<(std::ostream& out, const Pose& pose)
 
 // The cube turned by the pose's angle about x, then z, then y, and scaled;
 // the program lights it on both sides.
-std::vector<FaceImage> picture_at(int width, int height, const Pose& pose,
-                                  Sides sides = Sides::two)
+std::vector<FaceImage> picture_at(int width, int height, const Pose& pose, Sides sides = Sides::two)
 {
     double angle = pose.angle;
     auto turn = [angle](Vec v) {
@@ -144,8 +143,7 @@ Fit best_fit(const Image& frame, const Search& search = {})
     for (int angle = search.first_angle; angle <= search.last_angle; ++angle) {
         for (int growth = search.least_growth; growth < growth_period; ++growth) {
             Pose pose = {angle, growth};
-            std::vector<FaceImage> picture =
-                picture_at(frame.width(), frame.height(), pose, sides);
+            std::vector<FaceImage> picture = picture_at(frame.width(), frame.height(), pose, sides);
             Box box = picture_box(frame.width(), frame.height(), picture);
             if (std::abs(box.left - lit.left) > 1 || std::abs(box.right - lit.right) > 1 ||
                 std::abs(box.bottom - lit.bottom) > 1 || std::abs(box.top - lit.top) > 1)
@@ -155,10 +153,9 @@ Fit best_fit(const Image& frame, const Search& search = {})
                 candidates.push_back({rough_wrong, pose});
         }
     }
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate& a, const Candidate& b) {
-                         return a.rough_wrong < b.rough_wrong;
-                     });
+    std::stable_sort(
+        candidates.begin(), candidates.end(),
+        [](const Candidate& a, const Candidate& b) { return a.rough_wrong < b.rough_wrong; });
     Fit best;
     for (const Candidate& candidate : candidates) {
         int limit = best.found ? std::min(most_wrong, best.comparison.wrong - 1) : most_wrong;
@@ -361,8 +358,8 @@ TEST_F(Spincube, EveryFaceShowsItsCornersAndClockwiseOnesAreLitAsBackFaces)
     };
     const int least_growth = 130;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "faces " << c.faces << ", turned " << c.first
-                                        << " to " << c.last);
+        SCOPED_TRACE(testing::Message()
+                     << "faces " << c.faces << ", turned " << c.first << " to " << c.last);
         Pose pose;
         Image frame = spin_to(c.first, c.last, least_growth, pose);
         ASSERT_FALSE(frame.empty());

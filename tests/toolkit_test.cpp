@@ -143,7 +143,8 @@ TEST_F(ToolkitLoop, MinimiseReportsZeroSizeAndRestoreTheRealOne)
     probe->set_iconic(true);
     ASSERT_TRUE(probe->wait_for_output("reshape 0 0\ndisplay"));
     probe->set_iconic(false);
-    EXPECT_TRUE(probe->wait_for_output("reshape 0 0\ndisplay depth 16 double 0\nreshape 320 240\ndisplay"));
+    EXPECT_TRUE(
+        probe->wait_for_output("reshape 0 0\ndisplay depth 16 double 0\nreshape 320 240\ndisplay"));
 }
 
 TEST_F(ToolkitLoop, MatchedMouseEventsCallHandlerThenRepaint)
@@ -151,11 +152,21 @@ TEST_F(ToolkitLoop, MatchedMouseEventsCallHandlerThenRepaint)
     start();
     Program& p = *probe;
     // Positions are client pixels, y downward, where each event happened.
-    expect_handled([&] { p.move_to(40, 30); p.press(Button::left); }, "press left 40 30\n");
+    expect_handled(
+        [&] {
+            p.move_to(40, 30);
+            p.press(Button::left);
+        },
+        "press left 40 30\n");
     expect_handled([&] { p.move_to(60, 35); }, "move left 60 35\n");
     std::string before = mark();
     p.release(Button::left);  // not bound
-    expect_handled([&] { p.move_to(61, 36); p.press(Button::right); }, "press right 61 36\n");
+    expect_handled(
+        [&] {
+            p.move_to(61, 36);
+            p.press(Button::right);
+        },
+        "press right 61 36\n");
     p.release(Button::right);
     std::string log = mark().substr(before.size());
     EXPECT_EQ(count_starting(lines_of(log), "release left"), 0) << log;
@@ -184,12 +195,17 @@ TEST_F(ToolkitLoop, UnmatchedMouseEventsDoNothing)
     // Only the middle button's release is bound, not its press or moves;
     // a move with no button held is not reported at all.
     Program& p = *probe;
-    expect_handled([&] { p.press(Button::middle); p.move_to(30, 20); p.release(Button::middle); },
-                   "release middle 30 20\ndisplay depth 16 " + single() + "\n");
+    expect_handled(
+        [&] {
+            p.press(Button::middle);
+            p.move_to(30, 20);
+            p.release(Button::middle);
+        },
+        "release middle 30 20\ndisplay depth 16 " + single() + "\n");
     p.move_to(50, 40);
     std::string log = mark().substr(before.size());
     EXPECT_EQ(log, "release middle 30 20\ndisplay depth 16 " + single() + "\n" +
-                   "release middle 7 9\ndisplay depth 16 " + single() + "\n");
+                       "release middle 7 9\ndisplay depth 16 " + single() + "\n");
 }
 
 TEST_F(ToolkitLoop, IdleRunsWhenSetAndStopsWhenClearedFromAMouseHandler)
@@ -279,7 +295,8 @@ TEST(ToolkitResize, AReshapeThatDrawsAmidResizesStillEndsOnTheWholePicture)
     ASSERT_TRUE(probe.wait_for_output("reshape 320 240\n"));
     probe.send_input("go\n");
     const Rgb red = {255, 0, 0};
-    probe.wait_for_frame([&](const Image& f) { return filled(f, 320, 240, red); }, "red 320 by 240");
+    probe.wait_for_frame([&](const Image& f) { return filled(f, 320, 240, red); },
+                         "red 320 by 240");
 
     probe.move_to(10, 10);
     probe.press(Button::middle);
@@ -292,7 +309,8 @@ TEST(ToolkitResize, AReshapeThatDrawsAmidResizesStillEndsOnTheWholePicture)
     probe.send_input("go\n");
     ASSERT_TRUE(probe.wait_for_output("reshape 300 250\n")) << probe.output();
     probe.send_input("go\n");
-    probe.wait_for_frame([&](const Image& f) { return filled(f, 300, 250, red); }, "red 300 by 250");
+    probe.wait_for_frame([&](const Image& f) { return filled(f, 300, 250, red); },
+                         "red 300 by 250");
     EXPECT_EQ(probe.errors(), "");
 }
 

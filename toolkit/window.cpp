@@ -30,7 +30,7 @@ struct State {
     ReshapeFunc reshape = nullptr;
     IdleFunc idle = nullptr;
     MouseFunc mouse[3][3] = {};  // [button][action]
-    double cursor_x = 0;  // where the last reported motion left the cursor
+    double cursor_x = 0;         // where the last reported motion left the cursor
     double cursor_y = 0;
     bool repaint_pending = false;
     bool iconified = false;

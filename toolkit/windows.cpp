@@ -22,8 +22,8 @@ std::string program_name()
         CompareStringOrdinal(name.c_str() + name.size() - suffix.size(), int(suffix.size()),
                              suffix.c_str(), int(suffix.size()), TRUE) == CSTR_EQUAL)
         name.erase(name.size() - suffix.size());
-    int bytes = WideCharToMultiByte(CP_UTF8, 0, name.c_str(), int(name.size()), nullptr, 0,
-                                    nullptr, nullptr);
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, name.c_str(), int(name.size()), nullptr, 0, nullptr,
+                                    nullptr);
     std::string utf8(size_t(bytes), '\0');
     WideCharToMultiByte(CP_UTF8, 0, name.c_str(), int(name.size()), utf8.data(), bytes, nullptr,
                         nullptr);
@@ -31,9 +31,7 @@ std::string program_name()
 }
 
 // A Windows program has no connection to a display server to lose.
-void watch_for_lost_display()
-{
-}
+void watch_for_lost_display() {}
 
 bool display_connection_lost()
 {
@@ -47,8 +45,6 @@ bool has_front_buffer()
 
 // Windows makes the paint a resize asks for (WM_PAINT) once the queue is
 // otherwise empty, so the same round of GLFW's polling takes it in.
-void take_in_events_sent_with_resize()
-{
-}
+void take_in_events_sent_with_resize() {}
 
 }  // namespace toolkit::platform

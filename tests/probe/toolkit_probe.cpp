@@ -205,23 +205,23 @@ int main(int argc, char** argv)
     if (mode == "events") {
         toolkit::set_reshape_callback(reshape);
         toolkit::set_mouse_callback(toolkit::MouseButton::left, toolkit::MouseAction::press,
-                                         start_idle);
+                                    start_idle);
         toolkit::set_mouse_callback(toolkit::MouseButton::right, toolkit::MouseAction::press,
-                                         stop_idle);
-        toolkit::set_mouse_callback(toolkit::MouseButton::middle,
-                                         toolkit::MouseAction::release, log_mouse);
+                                    stop_idle);
+        toolkit::set_mouse_callback(toolkit::MouseButton::middle, toolkit::MouseAction::release,
+                                    log_mouse);
         toolkit::set_mouse_callback(toolkit::MouseButton::left, toolkit::MouseAction::move,
-                                         log_mouse);
+                                    log_mouse);
         toolkit::set_mouse_callback(toolkit::MouseButton::right, toolkit::MouseAction::move,
-                                         log_mouse);
+                                    log_mouse);
         return toolkit::main_loop(display_events);
     }
     if (mode == "reshape-draws") {
         toolkit::set_reshape_callback(reshape_drawing);
-        toolkit::set_mouse_callback(toolkit::MouseButton::middle,
-                                         toolkit::MouseAction::press, log_mouse_and_wait);
-        toolkit::set_mouse_callback(toolkit::MouseButton::middle,
-                                         toolkit::MouseAction::release, log_mouse);
+        toolkit::set_mouse_callback(toolkit::MouseButton::middle, toolkit::MouseAction::press,
+                                    log_mouse_and_wait);
+        toolkit::set_mouse_callback(toolkit::MouseButton::middle, toolkit::MouseAction::release,
+                                    log_mouse);
         return toolkit::main_loop(display_red);
     }
     toolkit::set_reshape_callback(view_box);
