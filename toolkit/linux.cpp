@@ -8,6 +8,8 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <csignal>
+
 namespace toolkit::platform {
 namespace {
 
@@ -30,8 +32,12 @@ std::string program_name()
     return name.substr(name.rfind('/') + 1);
 }
 
+// A write to a connection the server has closed would otherwise end the
+// program by SIGPIPE, silently, before the window system's library can
+// report the lost connection; ignored, the write fails and it does.
 void watch_for_lost_display()
 {
+    std::signal(SIGPIPE, SIG_IGN);
     if (!on_wayland())
         x11::watch_for_lost_display();
 }
