@@ -64,7 +64,7 @@ public:
     Image grab();
     // Returns once the program has handled everything sent to it so far
     // and painted what that asked for, where the window system can tell
-    // (X11); at once elsewhere.
+    // (X11, Wayland); at once elsewhere.
     void sync();
     // A painted frame unchanged over a quiet period, after sync(). Where the
     // window system cannot sync, a program can pause mid-work longer than
