@@ -72,8 +72,8 @@ public:
     Image grab();
     // Returns once the program has handled everything sent to it so far
     // and painted what that asked for, where the window system can tell
-    // (X11); at once elsewhere. Under Wine (X11 through the runner) the
-    // paint may still be under way.
+    // (X11, Wayland); at once elsewhere. Under Wine (X11 through the
+    // runner) the paint may still be under way.
     void sync();
     // A painted frame unchanged over a quiet period, after sync(). Where the
     // window system cannot sync, a program can pause mid-work longer than

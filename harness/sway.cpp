@@ -67,7 +67,7 @@ std::string entry_starting(const std::string& dir, const std::string& prefix)
 bool write_all(int fd, const char* data, size_t size)
 {
     while (size > 0) {
-        ssize_t written = write(fd, data, size);
+        ssize_t written = send(fd, data, size, MSG_NOSIGNAL);  // sway may be gone
         if (written <= 0)
             return false;
         data += written;
@@ -145,7 +145,12 @@ Sway::Sway(int output_width, int output_height) : runtime_dir_(make_runtime_dir(
                           {"DISPLAY", ""},
                           {"SWAYSOCK", ""},
                           {"I3SOCK", ""}});
-    wait_until_serving(output_width, output_height);
+    try {
+        wait_until_serving(output_width, output_height);
+    } catch (...) {
+        stop();
+        throw;
+    }
 }
 
 // One output in the harness's unpainted colour; windows float where they
@@ -174,11 +179,10 @@ void Sway::wait_until_serving(int output_width, int output_height)
     std::string ipc_socket;
     while ((ipc_socket = entry_starting(runtime_dir_, "sway-ipc.")).empty() ||
            (socket_name_ = entry_starting(runtime_dir_, "wayland-")).empty()) {
-        if (Clock::now() >= end || waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_)
             pid_ = -1;
-            stop();
+        if (pid_ < 0 || Clock::now() >= end)
             fail("sway did not start (are the sway package and the user nobody there?)");
-        }
         pause_briefly();
     }
     ipc_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -187,10 +191,8 @@ void Sway::wait_until_serving(int output_width, int output_height)
     std::string path = runtime_dir_ + "/" + ipc_socket;
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
     while (connect(ipc_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        if (Clock::now() >= end) {
-            stop();
+        if (Clock::now() >= end)
             fail("cannot connect to sway's IPC socket");
-        }
         pause_briefly();
     }
     // Its answer comes once its event loop runs, with the output in place.
@@ -200,7 +202,6 @@ void Sway::wait_until_serving(int output_width, int output_height)
             output["current_mode"].value("height", 0) == output_height)
             return;
     }
-    stop();
     fail("sway's output is not " + std::to_string(output_width) + " by " +
          std::to_string(output_height));
 }

@@ -221,22 +221,33 @@ WaylandClient::WaylandClient(const std::string& socket_path)
     display_ = wl_display_connect(socket_path.c_str());
     if (!display_)
         fail("cannot connect to the compositor at " + socket_path);
-    registry_ = wl_display_get_registry(display_);
-    wl_registry_add_listener(registry_, &registry_listener, &globals_);
-    round_trip();  // the globals
-    round_trip();  // the output's mode
-    if (!globals_.shm || !globals_.output || !globals_.pointer_manager || !globals_.screencopy)
-        fail("the compositor lacks wl_shm, an output, virtual pointers or screen copies");
-    output_width_ = globals_.output_width;
-    output_height_ = globals_.output_height;
-    pointer_ =
-        zwlr_virtual_pointer_manager_v1_create_virtual_pointer(globals_.pointer_manager, nullptr);
-    round_trip();
+    try {
+        registry_ = wl_display_get_registry(display_);
+        wl_registry_add_listener(registry_, &registry_listener, &globals_);
+        round_trip();  // the globals
+        round_trip();  // the output's mode
+        if (!globals_.shm || !globals_.output || !globals_.pointer_manager ||
+            !globals_.screencopy)
+            fail("the compositor lacks wl_shm, an output, virtual pointers or screen copies");
+        output_width_ = globals_.output_width;
+        output_height_ = globals_.output_height;
+        pointer_ = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(
+            globals_.pointer_manager, nullptr);
+        round_trip();
+    } catch (...) {
+        wl_display_disconnect(display_);
+        throw;
+    }
 }
 
 WaylandClient::~WaylandClient()
 {
-    // The objects go with the connection.
+    zwlr_virtual_pointer_v1_destroy(pointer_);
+    zwlr_virtual_pointer_manager_v1_destroy(globals_.pointer_manager);
+    zwlr_screencopy_manager_v1_destroy(globals_.screencopy);
+    wl_output_destroy(globals_.output);
+    wl_shm_destroy(globals_.shm);
+    wl_registry_destroy(registry_);
     wl_display_disconnect(display_);
 }
 
