@@ -7,8 +7,12 @@ foreach(program IN LISTS programs)
   get_filename_component(name ${program} NAME)
   list(APPEND wine_suites ${name}_test)
 endforeach()
+# Each start is a Wine session of its own: the program, a wineserver and
+# the session's services starting up keep about three cores busy, and on an
+# overloaded machine Wine ends a process that is slow to exit with SIGKILL.
+# Wine is also about three times slower than native, hence the timeout.
 foreach(suite IN LISTS wine_suites)
   gtest_discover_tests(${suite} DISCOVERY_MODE PRE_TEST TEST_PREFIX "wine."
-                       PROPERTIES ENVIRONMENT "${wine_runner}" LABELS wine
-                                  TIMEOUT 240)  # Wine is about three times slower
+                       PROPERTIES ENVIRONMENT "${wine_runner}" LABELS wine PROCESSORS 3
+                                  TIMEOUT 240)
 endforeach()
