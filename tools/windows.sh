@@ -99,7 +99,7 @@ add_source_entries() {
 # default, XSetInputFocus alone does not activate a window, and keys go
 # astray). Mono and Gecko are left out: nothing here needs them.
 make_wine_template() {
-    local new=$wine_template.new log=$windows_build/wine-template.log
+    local new=$wine_template.new log=$windows_build/wine-prefix.log
     rm -rf "$new"
     {
         env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX="$new" WINEDLLOVERRIDES="mscoree,mshtml=" \
