@@ -338,26 +338,40 @@ void X11Display::sync_with(WindowId window, const std::function<bool()>& still_r
 bool X11Display::ping(WindowId window, const std::function<bool()>& still_running)
 {
     static long serial = 0;
+    const long first = serial + 1;
     Atom protocols = XInternAtom(display_, "WM_PROTOCOLS", False);
     Atom net_wm_ping = XInternAtom(display_, "_NET_WM_PING", False);
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = Window(window);
-    event.xclient.message_type = protocols;
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(net_wm_ping);
-    event.xclient.data.l[1] = ++serial;
-    event.xclient.data.l[2] = long(window);
-    XSendEvent(display_, Window(window), False, NoEventMask, &event);
-    XFlush(display_);
-    auto end = Clock::now() + hang_deadline;
+    auto send = [&] {
+        XEvent event = {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = Window(window);
+        event.xclient.message_type = protocols;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(net_wm_ping);
+        event.xclient.data.l[1] = ++serial;
+        event.xclient.data.l[2] = long(window);
+        XSendEvent(display_, Window(window), False, NoEventMask, &event);
+        XFlush(display_);
+    };
+    // Wine now and then leaves a ping it has read unanswered (seen just
+    // after a window is shown); it answers one sent again. The answer to
+    // any of these pings will do: each was sent after everything that came
+    // before the first.
+    const milliseconds ping_again(250);
+    send();
+    auto sent = Clock::now();
+    auto end = sent + hang_deadline;
     while (Clock::now() < end && still_running()) {
         while (XPending(display_)) {
             XEvent reply;
             XNextEvent(display_, &reply);
             if (reply.type == ClientMessage && reply.xclient.message_type == protocols &&
-                reply.xclient.data.l[0] == long(net_wm_ping) && reply.xclient.data.l[1] == serial)
+                reply.xclient.data.l[0] == long(net_wm_ping) && reply.xclient.data.l[1] >= first)
                 return true;
+        }
+        if (Clock::now() - sent >= ping_again) {
+            send();
+            sent = Clock::now();
         }
         pause_briefly();
     }
