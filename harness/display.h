@@ -19,6 +19,12 @@ namespace harness {
 
 enum class Button { left = 1, middle = 2, right = 3 };
 
+// The colour the display shows where no program has painted (the X root
+// window's, the compositor's background), and which no program draws.
+inline constexpr uint32_t unpainted_colour = 0x01fe03;
+inline constexpr Rgb unpainted_rgb = {
+    int(unpainted_colour >> 16), int(unpainted_colour >> 8 & 0xff), int(unpainted_colour & 0xff)};
+
 // A window as the display knows it; 0 is none.
 using WindowId = uint64_t;
 

@@ -21,15 +21,6 @@ const milliseconds quiet_period(250);
     throw std::runtime_error(what);
 }
 
-std::vector<char*> argv_of(std::vector<std::string>& words)
-{
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    return argv;
-}
-
 std::string size_of(const Image& frame)
 {
     return frame.empty() ? "nothing shown"
@@ -41,11 +32,9 @@ std::string size_of(const Image& frame)
 bool is_painted(const Image& frame)
 {
     int showing_background = 0;
-    const Rgb background = {int(unpainted_colour >> 16), int(unpainted_colour >> 8 & 0xff),
-                            int(unpainted_colour & 0xff)};
     for (int y = 0; y < frame.height(); ++y)
         for (int x = 0; x < frame.width(); ++x)
-            showing_background += frame.at(x, y) == background;
+            showing_background += frame.at(x, y) == unpainted_rgb;
     return !frame.empty() && showing_background <= frame.width() * frame.height() / 100;
 }
 
@@ -134,12 +123,7 @@ void Program::start(const Environment& environment, const std::string& path,
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
             close(fd);
         setenv("MESA_DEBUG", "1", 1);  // report GL errors on stderr
-        for (const auto& [name, value] : environment) {
-            if (value.empty())
-                unsetenv(name.c_str());
-            else
-                setenv(name.c_str(), value.c_str(), 1);
-        }
+        apply_environment(environment);
         execv(words[0].c_str(), argv_of(words).data());
         _exit(127);
     }

@@ -13,14 +13,30 @@
 
 namespace harness {
 
+std::vector<char*> argv_of(std::vector<std::string>& words)
+{
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
+void apply_environment(const Environment& environment)
+{
+    for (const auto& [name, value] : environment) {
+        if (value.empty())
+            unsetenv(name.c_str());
+        else
+            setenv(name.c_str(), value.c_str(), 1);
+    }
+}
+
 int spawn_quietly(const std::vector<std::string>& words, int keep_fd,
                   const Environment& environment)
 {
     std::vector<std::string> copy = words;
-    std::vector<char*> argv;
-    for (std::string& word : copy)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argv_of(copy);
     int pid = fork();
     if (pid == 0) {
         int null = open("/dev/null", O_RDWR);
@@ -30,12 +46,7 @@ int spawn_quietly(const std::vector<std::string>& words, int keep_fd,
         for (int fd = 3; fd < 256; ++fd)
             if (fd != keep_fd)
                 close(fd);
-        for (const auto& [name, value] : environment) {
-            if (value.empty())
-                unsetenv(name.c_str());
-            else
-                setenv(name.c_str(), value.c_str(), 1);
-        }
+        apply_environment(environment);
         execvp(argv[0], argv.data());
         _exit(127);
     }

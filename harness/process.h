@@ -17,14 +17,14 @@ using std::chrono::milliseconds;
 // conditions, never for a time; this only ends a wait that would not end,
 // and is long enough that a machine with every core busy never reaches it.
 inline constexpr milliseconds hang_deadline{60000};
-inline constexpr milliseconds server_start_deadline = hang_deadline;
-
-// The colour the display shows where no program has painted (the X root
-// window's, the compositor's background), and which no program draws.
-inline constexpr uint32_t unpainted_colour = 0x01fe03;
 
 // Variables to set in a program's environment; an empty value unsets one.
 using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// In a child between fork and exec: argv for words (which must outlive
+// it), and the environment changed as given.
+std::vector<char*> argv_of(std::vector<std::string>& words);
+void apply_environment(const Environment& environment);
 
 // Starts words[0] (looked up on PATH) with its output thrown away, keeping
 // keep_fd open in it; returns its process id.

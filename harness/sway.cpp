@@ -1,5 +1,6 @@
 #include "sway.h"
 
+#include "display.h"
 #include "process.h"
 
 #include <poll.h>
@@ -175,7 +176,7 @@ void Sway::write_config(int output_width, int output_height) const
 
 void Sway::wait_until_serving(int output_width, int output_height)
 {
-    auto end = Clock::now() + server_start_deadline;
+    auto end = Clock::now() + hang_deadline;
     std::string ipc_socket;
     while ((ipc_socket = entry_starting(runtime_dir_, "sway-ipc.")).empty() ||
            (socket_name_ = entry_starting(runtime_dir_, "wayland-")).empty()) {

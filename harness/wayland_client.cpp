@@ -226,13 +226,12 @@ WaylandClient::WaylandClient(const std::string& socket_path)
         wl_registry_add_listener(registry_, &registry_listener, &globals_);
         round_trip();  // the globals
         round_trip();  // the output's mode
-        if (!globals_.shm || !globals_.output || !globals_.pointer_manager ||
-            !globals_.screencopy)
+        if (!globals_.shm || !globals_.output || !globals_.pointer_manager || !globals_.screencopy)
             fail("the compositor lacks wl_shm, an output, virtual pointers or screen copies");
         output_width_ = globals_.output_width;
         output_height_ = globals_.output_height;
-        pointer_ = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(
-            globals_.pointer_manager, nullptr);
+        pointer_ = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(globals_.pointer_manager,
+                                                                          nullptr);
         round_trip();
     } catch (...) {
         wl_display_disconnect(display_);

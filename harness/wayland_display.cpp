@@ -33,9 +33,6 @@ namespace {
 const int output_width = 2560;
 const int output_height = 1600;
 
-const Rgb unpainted = {int(unpainted_colour >> 16), int(unpainted_colour >> 8 & 0xff),
-                       int(unpainted_colour & 0xff)};
-
 // Where CMake put the private copy of GLFW's Wayland build.
 std::string glfw_directory()
 {
@@ -112,7 +109,7 @@ Box client_box(const nlohmann::json& window)
 bool bare_line(const Image& image, int x0, int y0, int dx, int dy, int count)
 {
     for (int i = 0; i < count; ++i)
-        if (image.at(x0 + i * dx, y0 + i * dy) != unpainted)
+        if (image.at(x0 + i * dx, y0 + i * dy) != unpainted_rgb)
             return false;
     return true;
 }
@@ -242,9 +239,9 @@ void WaylandDisplay::wait_until_ready()
                 return true;
         return false;
     };
-    auto end = Clock::now() + server_start_deadline;
+    auto end = Clock::now() + hang_deadline;
     while (!has_device("keyboard") || !has_device("pointer") ||
-           client_->copy_region(0, 0, 1, 1).at(0, 0) != unpainted) {
+           client_->copy_region(0, 0, 1, 1).at(0, 0) != unpainted_rgb) {
         if (Clock::now() >= end || waitpid(keyboard_keeper_, nullptr, WNOHANG) == keyboard_keeper_)
             fail("sway did not get ready (is the wtype package installed?)");
         pause_briefly();

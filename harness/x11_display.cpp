@@ -158,7 +158,7 @@ X11Display::X11Display(Gl gl)
     pid_ = spawn_quietly(words, ready[1]);
     close(ready[1]);
     // Xvfb writes its display number once it accepts connections.
-    std::string number = read_line(ready[0], server_start_deadline);
+    std::string number = read_line(ready[0], hang_deadline);
     close(ready[0]);
     if (number.empty())
         fail("Xvfb did not start (is the xvfb package installed?)");
