@@ -52,8 +52,11 @@ public:
     // Ends the server at once, as when a display goes away.
     virtual void stop() = 0;
 
-    // The shown top-level window with exactly this title, or 0.
-    virtual WindowId find_window(const std::string& title) = 0;
+    // The shown top-level window with exactly this title that process pid
+    // made, or 0. A window outlives its program for a moment (until the
+    // server has taken in that the program's connection is gone), so the
+    // title alone can name the window of a program that has just ended.
+    virtual WindowId find_window(const std::string& title, int pid) = 0;
     // The window's client area; empty while it is not shown.
     virtual Image grab(WindowId window) = 0;
     // Where the client area's top-left pixel is on the screen.

@@ -230,7 +230,7 @@ double Program::cpu_seconds()
 void Program::find_window(const std::string& title)
 {
     auto end = Clock::now() + hang_deadline;
-    while (!(window_ = display().find_window(title))) {
+    while (!(window_ = display().find_window(title, pid_))) {
         if (!running())
             fail("the program ended before its window appeared: " + errors());
         if (Clock::now() >= end)

@@ -10,7 +10,6 @@
 #include "wayland_client.h"
 
 #include <linux/input-event-codes.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,13 +85,6 @@ const nlohmann::json* find_node(const nlohmann::json& node,
 bool is_window(const nlohmann::json& node)
 {
     return node.value("pid", 0) > 0;
-}
-
-// A program's window stays in the tree for a moment after the program has
-// ended; such a window is not shown.
-bool process_exists(int pid)
-{
-    return kill(pid, 0) == 0;
 }
 
 // The client area on the output: the container's box, moved and cut to
@@ -178,7 +170,7 @@ public:
 
     Environment environment() const override;
     void stop() override;
-    WindowId find_window(const std::string& title) override;
+    WindowId find_window(const std::string& title, int pid) override;
     Image grab(WindowId window) override;
     Point client_origin(WindowId window) override;
     void move_to(WindowId window, int x, int y) override;
@@ -290,12 +282,12 @@ bool WaylandDisplay::window_node(WindowId window, nlohmann::json& node)
 // A window is shown once sway shows its picture where its tree says: before
 // that, sway still places it, and neither the pointer nor a copy finds it
 // there.
-WindowId WaylandDisplay::find_window(const std::string& title)
+WindowId WaylandDisplay::find_window(const std::string& title, int pid)
 {
     nlohmann::json tree = sway_.tree();
     const nlohmann::json* found = find_node(tree, [&](const nlohmann::json& n) {
-        return is_window(n) && n.value("name", "") == title && n.value("visible", false) &&
-               process_exists(n.value("pid", 0));
+        return is_window(n) && n.value("pid", 0) == pid && n.value("name", "") == title &&
+               n.value("visible", false);
     });
     if (!found)
         return 0;

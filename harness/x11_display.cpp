@@ -69,7 +69,28 @@ bool is_viewable(::Display* display, Window window)
     return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
 }
 
-Window find_titled(::Display* display, Window parent, const std::string& title)
+// The process that made the window, as it says (_NET_WM_PID); 0 if it
+// does not.
+int window_pid(::Display* display, Window window)
+{
+    Atom net_wm_pid = XInternAtom(display, "_NET_WM_PID", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    int pid = 0;
+    if (XGetWindowProperty(display, window, net_wm_pid, 0, 1, False, XA_CARDINAL, &type, &format,
+                           &count, &after, &data) == Success &&
+        data) {
+        if (format == 32 && count == 1)
+            pid = int(*reinterpret_cast<unsigned long*>(data));
+        XFree(data);
+    }
+    return pid;
+}
+
+Window find_titled(::Display* display, Window parent, const std::string& title, int pid)
 {
     Window root = 0;
     Window parent_of = 0;
@@ -79,10 +100,11 @@ Window find_titled(::Display* display, Window parent, const std::string& title)
         return 0;
     Window found = 0;
     for (unsigned int i = 0; i < count && !found; ++i) {
-        if (window_title(display, children[i]) == title && is_viewable(display, children[i]))
+        if (window_title(display, children[i]) == title && window_pid(display, children[i]) == pid &&
+            is_viewable(display, children[i]))
             found = children[i];
         else
-            found = find_titled(display, children[i], title);
+            found = find_titled(display, children[i], title, pid);
     }
     if (children)
         XFree(children);
@@ -122,7 +144,7 @@ public:
 
     Environment environment() const override { return x11_environment(name_); }
     void stop() override;
-    WindowId find_window(const std::string& title) override;
+    WindowId find_window(const std::string& title, int pid) override;
     Image grab(WindowId window) override;
     Point client_origin(WindowId window) override;
     std::optional<FrameBufferFormat> frame_buffer_format(WindowId window) override;
@@ -195,9 +217,9 @@ void X11Display::end_server()
     unlink(("/tmp/.X11-unix/X" + number).c_str());
 }
 
-WindowId X11Display::find_window(const std::string& title)
+WindowId X11Display::find_window(const std::string& title, int pid)
 {
-    Window window = find_titled(display_, DefaultRootWindow(display_), title);
+    Window window = find_titled(display_, DefaultRootWindow(display_), title, pid);
     if (window) {
         XSelectInput(display_, window, StructureNotifyMask);
         // A window manager puts a window it maps in the normal state. Wine

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <functional>
 #include <sstream>
 #include <string>
@@ -122,6 +124,21 @@ TEST_F(ToolkitLoop, DisplayModeGivesRequestedBuffersAndNearestDepth)
             << c.args[2] << " bits: " << probe->output();
         probe.reset();
     }
+}
+
+// A program that has just ended leaves its window on the server for a
+// moment; a stopped one keeps it. A program started then, with the same
+// title, must still be driven through its own window.
+TEST_F(ToolkitLoop, EachProgramIsDrivenThroughItsOwnWindowWhenTitlesAreAlike)
+{
+    start();
+    kill(probe->pid(), SIGSTOP);
+    Program other(server, PROGRAM_PATH, {"events"});
+    other.find_window(title);
+    ASSERT_TRUE(other.wait_for_output("display"));
+    other.close_box();
+    EXPECT_EQ(other.wait_exit(), 0);
+    kill(probe->pid(), SIGCONT);
 }
 
 TEST_F(ToolkitLoop, ResizeReshapesThenRepaintsOnce)
