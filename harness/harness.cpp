@@ -179,6 +179,14 @@ std::string Program::errors()
     return err_;
 }
 
+// Why a wait ends early, for its failure: the program's status and what it
+// wrote on stderr.
+std::string Program::ended(const std::string& when)
+{
+    return "the program ended" + (when.empty() ? "" : " " + when) + ", with status " +
+           std::to_string(status_) + ": " + errors();
+}
+
 bool Program::wait_for_output(const std::string& text, size_t from)
 {
     auto end = Clock::now() + hang_deadline;
@@ -232,7 +240,7 @@ void Program::find_window(const std::string& title)
     auto end = Clock::now() + hang_deadline;
     while (!(window_ = display().find_window(title, pid_))) {
         if (!running())
-            fail("the program ended before its window appeared: " + errors());
+            fail(ended("before its window appeared"));
         if (Clock::now() >= end)
             fail("no window titled \"" + title + "\" appeared");
         pause_briefly();
@@ -265,7 +273,7 @@ Image Program::settled_frame()
             return last;
         }
         if (!running())
-            fail("the program ended: " + errors());
+            fail(ended());
     }
     fail("the window's picture did not settle");
 }
@@ -293,7 +301,7 @@ Image Program::wait_for_frame(const std::function<bool(const Image&)>& wanted,
         if (Clock::now() >= end)
             fail("waited in vain for " + what + "; last seen: " + size_of(frame));
         if (!running())
-            fail("the program ended: " + errors());
+            fail(ended());
         pause_briefly();
     }
 }

@@ -125,6 +125,7 @@ private:
     void start(const Environment& environment, const std::string& path,
                std::vector<std::string> args);
     void drain();
+    std::string ended(const std::string& when = "");
     Display& display();
 
     Server* server_ = nullptr;
