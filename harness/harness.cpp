@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -125,6 +128,7 @@ void Program::start(const Environment& environment, const std::string& path,
         setenv("MESA_DEBUG", "1", 1);  // report GL errors on stderr
         apply_environment(environment);
         execv(words[0].c_str(), argv_of(words).data());
+        dprintf(2, "cannot run %s: %s\n", words[0].c_str(), std::strerror(errno));
         _exit(127);
     }
     close(in[0]);
