@@ -56,7 +56,9 @@ protected:
     }
 
     // Marks a point in the log: a middle release is bound and logged, and
-    // is handled after everything sent before it. Returns the log so far.
+    // is handled after everything sent before it. Returns the log so far
+    // once the repaint's line is whole (a line can arrive in pieces: on
+    // Windows the probe's output is unbuffered).
     std::string mark()
     {
         probe->move_to(7, 9);
@@ -65,8 +67,10 @@ protected:
         auto end = Clock::now() + hang_deadline;
         while (Clock::now() < end) {
             std::string log = probe->output();
-            if (count_starting(lines_of(log), "release middle 7 9") == marks &&
-                log.substr(log.rfind("release middle 7 9")).find("\ndisplay") != std::string::npos)
+            size_t repaint = std::string::npos;
+            if (count_starting(lines_of(log), "release middle 7 9") == marks)
+                repaint = log.find("\ndisplay", log.rfind("release middle 7 9"));
+            if (repaint != std::string::npos && log.find('\n', repaint + 1) != std::string::npos)
                 return log;
             std::this_thread::sleep_for(milliseconds(10));
         }
