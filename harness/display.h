@@ -89,6 +89,18 @@ public:
     // before and painted what that asked for, where the window system can
     // tell; otherwise at once. Gives up when still_running turns false.
     virtual void sync_with(WindowId window, const std::function<bool()>& still_running) = 0;
+
+    // While the clients are held the server serves only the harness, so a
+    // program that draws as fast as it can waits at its next frame however
+    // long the harness itself is kept from running on a busy machine;
+    // let_clients_step lets them on for a moment, about a frame. Input sent
+    // meanwhile is delivered. Where a display cannot hold its clients these
+    // do nothing: there the compositor paces a program's frames to its
+    // output (Wayland).
+    virtual void hold_clients() {}
+    virtual void let_clients_step() {}
+    virtual void release_clients() {}
+    virtual bool clients_held() const { return false; }
 };
 
 enum class Gl { offered, missing };

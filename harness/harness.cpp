@@ -306,7 +306,10 @@ Image Program::wait_for_frame(const std::function<bool(const Image&)>& wanted,
             fail("waited in vain for " + what + "; last seen: " + size_of(frame));
         if (!running())
             fail(ended());
-        pause_briefly();
+        if (display().clients_held())
+            display().let_clients_step();
+        else
+            pause_briefly();
     }
 }
 

@@ -38,6 +38,21 @@ private:
     std::unique_ptr<Display> display_;
 };
 
+// Holds the server's clients (Display::hold_clients) while it lives: for
+// counting the frames of a program that animates as fast as it can. While
+// held, frames are waited for a step at a time (Program::wait_for_frame)
+// and input still arrives, but a program cannot be synced or settled.
+class HeldClients {
+public:
+    explicit HeldClients(Server& server) : display_(server.display()) { display_.hold_clients(); }
+    ~HeldClients() { display_.release_clients(); }
+    HeldClients(const HeldClients&) = delete;
+    HeldClients& operator=(const HeldClients&) = delete;
+
+private:
+    Display& display_;
+};
+
 // Whether the frame shows a picture: hardly any of the display's own
 // background showing through.
 bool is_painted(const Image& frame);

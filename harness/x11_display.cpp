@@ -156,15 +156,22 @@ public:
     void resize(WindowId window, int width, int height) override;
     void set_iconic(WindowId window, bool iconic) override;
     void sync_with(WindowId window, const std::function<bool()>& still_running) override;
+    void hold_clients() override;
+    void let_clients_step() override;
+    void release_clients() override;
+    bool clients_held() const override { return held_; }
 
 private:
     void end_server();
     void set_wm_state(Window window, long state);
     bool ping(WindowId window, const std::function<bool()>& still_running);
+    void hand_over_grab(::Display* from, ::Display* to);
 
     int pid_ = -1;
     std::string name_;
     ::Display* display_ = nullptr;
+    ::Display* second_ = nullptr;  // takes the grab for a moment while held
+    bool held_ = false;
 };
 
 X11Display::X11Display(Gl gl)
@@ -198,6 +205,9 @@ X11Display::X11Display(Gl gl)
 
 void X11Display::stop()
 {
+    if (second_)
+        XCloseDisplay(second_);
+    second_ = nullptr;
     if (display_)
         XCloseDisplay(display_);
     display_ = nullptr;
@@ -352,9 +362,51 @@ void X11Display::set_wm_state(Window window, long state)
 // that the program has handled it; the paint may then still be under way.
 void X11Display::sync_with(WindowId window, const std::function<bool()>& still_running)
 {
+    if (held_)
+        fail("a held program cannot answer a ping");
     for (int round = 0; round < 2; ++round)
         if (!ping(window, still_running))
             return;
+}
+
+// Holding is a server grab: the server then takes no requests from other
+// clients, and a program's GL waits at its next frame, whose image the
+// server must take. A step hands the grab to a second connection of the
+// harness and back: each grab is asked for before the other is let go, so
+// the server grants it the moment it has served the clients that were
+// waiting, however long the harness itself is kept from running then.
+void X11Display::hold_clients()
+{
+    // Opened first: the server lets no new client in while it is grabbed.
+    if (!second_)
+        second_ = XOpenDisplay(name_.c_str());
+    if (!second_)
+        fail("cannot open a second connection to Xvfb on " + name_);
+    XGrabServer(display_);
+    XSync(display_, False);
+    held_ = true;
+}
+
+void X11Display::let_clients_step()
+{
+    hand_over_grab(display_, second_);
+    hand_over_grab(second_, display_);
+}
+
+void X11Display::hand_over_grab(::Display* from, ::Display* to)
+{
+    XGrabServer(to);
+    XFlush(to);
+    XUngrabServer(from);
+    XFlush(from);
+    XSync(to, False);  // answered once the grab is granted
+}
+
+void X11Display::release_clients()
+{
+    XUngrabServer(display_);
+    XSync(display_, False);
+    held_ = false;
 }
 
 bool X11Display::ping(WindowId window, const std::function<bool()>& still_running)

@@ -228,7 +228,9 @@ protected:
     // Watches the picture change count times in a row, and leaves the last
     // picture seen in last; a picture that stops changing fails the test.
     // Buffer swaps replace the picture whole, so any picture grabbed is one
-    // frame.
+    // frame. Callers hold the clients around it and the presses that count
+    // (HeldClients), so that however busy the machine, only a frame or so
+    // passes between two looks.
     void watch_it_change(int count, Image* last = nullptr)
     {
         Image frame = program->grab();
@@ -242,8 +244,11 @@ protected:
     // the last frame seen spinning is left in spinning.
     Image stop(Image* spinning = nullptr)
     {
-        watch_it_change(5, spinning);
-        program->click(Button::right);
+        {
+            HeldClients held(server);
+            watch_it_change(5, spinning);
+            program->click(Button::right);
+        }
         return program->settled_frame();
     }
 
@@ -279,6 +284,7 @@ protected:
         // The left press draws one frame that only grows the cube.
         int growth = (growth_at_first - 1 - turns + 2 * growth_period) % growth_period;
         press_right((growth - stopped.growth + growth_period) % growth_period);
+        HeldClients held(server);
         program->click(Button::left);
         Search search;
         search.most_wrong = 0;
@@ -307,9 +313,10 @@ protected:
 
 TEST_F(Spincube, SpinsOnItsOwnOneDegreeAndOneGrowthStepAFrame)
 {
+    HeldClients held(server);
     Image first;
     watch_it_change(20, &first);
-    Image second = program->next_frame(first);  // a few frames later, well within a period
+    Image second = program->next_frame(first);
     Steps steps = steps_between(pose_of(first), pose_of(second));
     EXPECT_GE(steps.turns, 1);
     EXPECT_EQ(steps.turns, steps.growth);
@@ -385,6 +392,7 @@ TEST_F(Spincube, LeftPressStartsItAgainFromWhereItStopped)
     // The press draws one frame that only grows the cube; the idle steps
     // after it turn and grow it alike.
     Image stopped = stop();
+    HeldClients held(server);
     program->click(Button::left);
     Image spinning;
     watch_it_change(2, &spinning);
