@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/sync.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -137,6 +138,29 @@ std::vector<GlxConfig> glx_configs(const std::string& display_name, int screen)
     return configs;
 }
 
+// The SYNC extension's counter of the server's time in milliseconds.
+XSyncCounter server_time_counter(::Display* display)
+{
+    int event_base = 0;
+    int error_base = 0;
+    int major = 0;
+    int minor = 0;
+    if (!XSyncQueryExtension(display, &event_base, &error_base) ||
+        !XSyncInitialize(display, &major, &minor))
+        fail("the X server has no SYNC extension");
+    int count = 0;
+    XSyncSystemCounter* counters = XSyncListSystemCounters(display, &count);
+    XSyncCounter found = None;
+    for (int i = 0; i < count && !found; ++i)
+        if (std::string(counters[i].name) == "SERVERTIME")
+            found = counters[i].counter;
+    if (counters)
+        XSyncFreeSystemCounterList(counters);
+    if (!found)
+        fail("the X server has no SERVERTIME counter");
+    return found;
+}
+
 class X11Display : public Display {
 public:
     explicit X11Display(Gl gl);
@@ -165,13 +189,12 @@ private:
     void end_server();
     void set_wm_state(Window window, long state);
     bool ping(WindowId window, const std::function<bool()>& still_running);
-    void hand_over_grab(::Display* from, ::Display* to);
 
     int pid_ = -1;
     std::string name_;
     ::Display* display_ = nullptr;
-    ::Display* second_ = nullptr;  // takes the grab for a moment while held
     bool held_ = false;
+    XSyncCounter server_time_ = None;
 };
 
 X11Display::X11Display(Gl gl)
@@ -205,9 +228,6 @@ X11Display::X11Display(Gl gl)
 
 void X11Display::stop()
 {
-    if (second_)
-        XCloseDisplay(second_);
-    second_ = nullptr;
     if (display_)
         XCloseDisplay(display_);
     display_ = nullptr;
@@ -371,17 +391,14 @@ void X11Display::sync_with(WindowId window, const std::function<bool()>& still_r
 
 // Holding is a server grab: the server then takes no requests from other
 // clients, and a program's GL waits at its next frame, whose image the
-// server must take. A step hands the grab to a second connection of the
-// harness and back: each grab is asked for before the other is let go, so
-// the server grants it the moment it has served the clients that were
-// waiting, however long the harness itself is kept from running then.
+// server must take. A step lets go of the grab and takes it again in one
+// write, with an await of the server's own clock between: the server is
+// free for its other clients for those milliseconds of its time, however
+// long the harness itself is kept from running meanwhile.
 void X11Display::hold_clients()
 {
-    // Opened first: the server lets no new client in while it is grabbed.
-    if (!second_)
-        second_ = XOpenDisplay(name_.c_str());
-    if (!second_)
-        fail("cannot open a second connection to Xvfb on " + name_);
+    if (!server_time_)
+        server_time_ = server_time_counter(display_);
     XGrabServer(display_);
     XSync(display_, False);
     held_ = true;
@@ -389,17 +406,22 @@ void X11Display::hold_clients()
 
 void X11Display::let_clients_step()
 {
-    hand_over_grab(display_, second_);
-    hand_over_grab(second_, display_);
-}
-
-void X11Display::hand_over_grab(::Display* from, ::Display* to)
-{
-    XGrabServer(to);
-    XFlush(to);
-    XUngrabServer(from);
-    XFlush(from);
-    XSync(to, False);  // answered once the grab is granted
+    XSyncValue now;
+    if (!XSyncQueryCounter(display_, server_time_, &now))
+        fail("cannot read the X server's clock");
+    XSyncValue free_for;
+    XSyncIntToValue(&free_for, 2);  // milliseconds
+    XSyncWaitCondition until = {};
+    until.trigger.counter = server_time_;
+    until.trigger.value_type = XSyncAbsolute;
+    Bool overflow = False;
+    XSyncValueAdd(&until.trigger.wait_value, now, free_for, &overflow);
+    until.trigger.test_type = XSyncPositiveComparison;
+    XSyncMaxValue(&until.event_threshold);  // no event for it
+    XUngrabServer(display_);
+    XSyncAwait(display_, &until, 1);
+    XGrabServer(display_);
+    XSync(display_, False);
 }
 
 void X11Display::release_clients()
