@@ -20,6 +20,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -39,29 +40,40 @@ int ignore_x_error(::Display*, XErrorEvent*)
     return 0;
 }
 
-std::string window_title(::Display* display, Window window)
+// Calls use(data, format, count) with the window's property of this name
+// and type, if it has one (32-bit items come as longs, as Xlib gives them).
+template <typename Use>
+void with_property(::Display* display, Window window, const char* name, Atom type, long length,
+                   Use use)
 {
-    Atom net_wm_name = XInternAtom(display, "_NET_WM_NAME", False);
-    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    Atom type = None;
+    Atom actual_type = None;
     int format = 0;
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    std::string title;
-    if (XGetWindowProperty(display, window, net_wm_name, 0, 1024, False, utf8, &type, &format,
-                           &count, &after, &data) == Success &&
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, length, False,
+                           type, &actual_type, &format, &count, &after, &data) == Success &&
         data) {
-        title.assign(reinterpret_cast<char*>(data), count);
+        use(data, format, count);
         XFree(data);
-        return title;
     }
+}
+
+std::string window_title(::Display* display, Window window)
+{
+    std::optional<std::string> title;
+    with_property(display, window, "_NET_WM_NAME", XInternAtom(display, "UTF8_STRING", False), 1024,
+                  [&](unsigned char* data, int, unsigned long count) {
+                      title.emplace(reinterpret_cast<char*>(data), count);
+                  });
+    if (title)
+        return *title;
     char* name = nullptr;
     if (XFetchName(display, window, &name) && name) {
         title = name;
         XFree(name);
     }
-    return title;
+    return title.value_or("");
 }
 
 bool is_viewable(::Display* display, Window window)
@@ -74,20 +86,12 @@ bool is_viewable(::Display* display, Window window)
 // does not.
 int window_pid(::Display* display, Window window)
 {
-    Atom net_wm_pid = XInternAtom(display, "_NET_WM_PID", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
     int pid = 0;
-    if (XGetWindowProperty(display, window, net_wm_pid, 0, 1, False, XA_CARDINAL, &type, &format,
-                           &count, &after, &data) == Success &&
-        data) {
-        if (format == 32 && count == 1)
-            pid = int(*reinterpret_cast<unsigned long*>(data));
-        XFree(data);
-    }
+    with_property(display, window, "_NET_WM_PID", XA_CARDINAL, 1,
+                  [&](unsigned char* data, int format, unsigned long count) {
+                      if (format == 32 && count == 1)
+                          pid = int(*reinterpret_cast<unsigned long*>(data));
+                  });
     return pid;
 }
 
@@ -101,8 +105,8 @@ Window find_titled(::Display* display, Window parent, const std::string& title, 
         return 0;
     Window found = 0;
     for (unsigned int i = 0; i < count && !found; ++i) {
-        if (window_title(display, children[i]) == title && window_pid(display, children[i]) == pid &&
-            is_viewable(display, children[i]))
+        if (window_title(display, children[i]) == title &&
+            window_pid(display, children[i]) == pid && is_viewable(display, children[i]))
             found = children[i];
         else
             found = find_titled(display, children[i], title, pid);
