@@ -94,8 +94,9 @@ public:
     // program that draws as fast as it can waits at its next frame however
     // long the harness itself is kept from running on a busy machine;
     // let_clients_step lets them on for a moment of the server's own time,
-    // a frame or a few. Input sent meanwhile is delivered. Where a display cannot hold its clients
-    // these do nothing: there the compositor paces a program's frames to its output (Wayland).
+    // a frame or a few. Input sent meanwhile is delivered. Where a display
+    // cannot hold its clients these do nothing: there the compositor paces
+    // a program's frames to its output (Wayland).
     virtual void hold_clients() {}
     virtual void let_clients_step() {}
     virtual void release_clients() {}
