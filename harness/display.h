@@ -92,15 +92,15 @@ public:
 
     // While the clients are held the server serves only the harness, so a
     // program that draws as fast as it can waits at its next frame however
-    // long the harness itself is kept from running on a busy machine;
-    // let_clients_step lets them on for a moment of the server's own time,
-    // a frame or a few. Input sent meanwhile is delivered. Where a display
-    // cannot hold its clients these do nothing: there the compositor paces
-    // a program's frames to its output (Wayland).
+    // long the harness itself is kept from running on a busy machine. Input
+    // sent meanwhile is delivered. Where a display cannot hold its clients
+    // these do nothing: there the compositor paces a program's frames to
+    // its output (Wayland).
     virtual void hold_clients() {}
-    virtual void let_clients_step() {}
     virtual void release_clients() {}
-    virtual bool clients_held() const { return false; }
+    // Between two looks at a window: a brief pause, or while the clients are
+    // held, a moment of the server's own time for them, a frame or a few.
+    virtual void between_looks() { pause_briefly(); }
 };
 
 enum class Gl { offered, missing };

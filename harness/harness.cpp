@@ -306,10 +306,7 @@ Image Program::wait_for_frame(const std::function<bool(const Image&)>& wanted,
             fail("waited in vain for " + what + "; last seen: " + size_of(frame));
         if (!running())
             fail(ended());
-        if (display().clients_held())
-            display().let_clients_step();
-        else
-            pause_briefly();
+        display().between_looks();
     }
 }
 

@@ -40,8 +40,9 @@ private:
 
 // Holds the server's clients (Display::hold_clients) while it lives: for
 // counting the frames of a program that animates as fast as it can. While
-// held, frames are waited for a step at a time (Program::wait_for_frame)
-// and input still arrives, but a program cannot be synced or settled.
+// held, a wait for a frame lets them on a moment at a time between looks
+// (Display::between_looks), and input still arrives, but a program cannot be
+// synced or settled.
 class HeldClients {
 public:
     explicit HeldClients(Server& server) : display_(server.display()) { display_.hold_clients(); }

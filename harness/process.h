@@ -21,8 +21,8 @@ inline constexpr milliseconds hang_deadline{60000};
 // Variables to set in a program's environment; an empty value unsets one.
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
-// In a child between fork and exec: argv for words (which must outlive
-// it), and the environment changed as given.
+// For starting a child: argv for words (which must outlive it), and, between
+// fork and exec, the environment changed as given.
 std::vector<char*> argv_of(std::vector<std::string>& words);
 void apply_environment(const Environment& environment);
 

@@ -185,9 +185,8 @@ public:
     void set_iconic(WindowId window, bool iconic) override;
     void sync_with(WindowId window, const std::function<bool()>& still_running) override;
     void hold_clients() override;
-    void let_clients_step() override;
     void release_clients() override;
-    bool clients_held() const override { return held_; }
+    void between_looks() override;
 
 private:
     void end_server();
@@ -395,8 +394,8 @@ void X11Display::sync_with(WindowId window, const std::function<bool()>& still_r
 
 // Holding is a server grab: the server then takes no requests from other
 // clients, and a program's GL waits at its next frame, whose image the
-// server must take. A step lets go of the grab and takes it again in one
-// write, with an await of the server's own clock between: the server is
+// server must take. Between looks the harness lets go of the grab and
+// takes it again in one write, with an await of the server's own clock between: the server is
 // free for its other clients for those milliseconds of its time, however
 // long the harness itself is kept from running meanwhile.
 void X11Display::hold_clients()
@@ -408,8 +407,12 @@ void X11Display::hold_clients()
     held_ = true;
 }
 
-void X11Display::let_clients_step()
+void X11Display::between_looks()
 {
+    if (!held_) {
+        pause_briefly();
+        return;
+    }
     XSyncValue now;
     if (!XSyncQueryCounter(display_, server_time_, &now))
         fail("cannot read the X server's clock");
