@@ -12,6 +12,7 @@
 
 #include <harness.h>
 #include <programs.h>
+#include <x11_display.h>
 
 #include <algorithm>
 #include <chrono>
@@ -93,7 +94,8 @@ int run(int argc, char** argv)
         throw std::runtime_error("cannot read " + options.template_path);
     auto started = harness::Clock::now();
     WorkDirectory work;
-    harness::Server server;
+    // The benchmarks measure on X11, on Xvfb.
+    harness::Server server(harness::start_x11_display(harness::Gl::offered));
     Shim shim(server.environment(), BENCH_SHIM, work.path());
     Report report;
 

@@ -1,7 +1,8 @@
 // The window system's side of a test: a private display server, and what a
-// user and a window manager do there. One implementation per window system
-// (x11_display.cpp on Xvfb, wayland_display.cpp on a headless compositor);
-// Server picks one, and nothing outside these files knows which.
+// user and a window manager do there. One implementation per window system,
+// each a library of its own with only its own dependencies: x11_display.h
+// (Xvfb) and wayland_display.h (a headless sway). displays.h picks one for
+// the test suites; nothing else knows which.
 #pragma once
 
 #include "image.h"
@@ -103,24 +104,7 @@ public:
     virtual void between_looks() { pause_briefly(); }
 };
 
+// Whether a new server offers programs OpenGL.
 enum class Gl { offered, missing };
-
-// A new private server of the window system that HARNESS_DISPLAY names
-// ("x11", the default, or "wayland").
-std::unique_ptr<Display> start_display(Gl gl);
-// Which one that is, for messages and skips.
-std::string display_kind();
-
-// The window systems' own servers, and the environment that points a
-// program at a display of theirs by name ("" for none).
-std::unique_ptr<Display> start_x11_display(Gl gl);
-std::unique_ptr<Display> start_wayland_display(Gl gl);
-Environment x11_environment(const std::string& display_name);
-Environment wayland_environment(const std::string& display_name);
-
-// Environments for programs that must fail before opening a window: no
-// display named at all, or one that nobody serves.
-Environment no_display_environment();
-Environment unserved_display_environment();
 
 }  // namespace harness

@@ -41,33 +41,6 @@ bool is_painted(const Image& frame)
     return !frame.empty() && showing_background <= frame.width() * frame.height() / 100;
 }
 
-std::string display_kind()
-{
-    const char* kind = std::getenv("HARNESS_DISPLAY");
-    return kind && *kind ? kind : "x11";
-}
-
-std::unique_ptr<Display> start_display(Gl gl)
-{
-    std::string kind = display_kind();
-    if (kind == "x11")
-        return start_x11_display(gl);
-    if (kind == "wayland")
-        return start_wayland_display(gl);
-    fail("HARNESS_DISPLAY names no window system the harness knows: " + kind);
-}
-
-Environment no_display_environment()
-{
-    return display_kind() == "wayland" ? wayland_environment("") : x11_environment("");
-}
-
-Environment unserved_display_environment()
-{
-    return display_kind() == "wayland" ? wayland_environment("wayland-unserved")
-                                       : x11_environment(":9999");
-}
-
 std::string runner()
 {
     const char* command = std::getenv("HARNESS_RUNNER");
@@ -88,7 +61,7 @@ std::string cannot_test_here(Needs needs)
     return {};
 }
 
-Server::Server(Gl gl) : display_(start_display(gl)) {}
+Server::Server(std::unique_ptr<Display> display) : display_(std::move(display)) {}
 
 std::string Server::cannot_minimise() const
 {

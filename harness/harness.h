@@ -14,9 +14,12 @@
 
 namespace harness {
 
-// A private server of the window system under test (HARNESS_DISPLAY).
+// A private display server, and the programs' way to it.
 class Server {
 public:
+    explicit Server(std::unique_ptr<Display> display);
+    // On the display the test suites run on (HARNESS_DISPLAY, displays.h),
+    // which only the harness target, linking every display, defines.
     explicit Server(Gl gl = Gl::offered);
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;

@@ -3,7 +3,7 @@
 // through screen copies, the pointer through a virtual pointer, Escape
 // through wtype. Programs run with a private copy of GLFW's Wayland build
 // first on their library path: the same binaries, natively on Wayland.
-#include "display.h"
+#include "wayland_display.h"
 #include "process.h"
 #include "socket_backlog.h"
 #include "sway.h"

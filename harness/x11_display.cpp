@@ -1,7 +1,7 @@
 // The X11 side: a private Xvfb, windows found by title, input through
 // XTest, pictures through XGetImage, and what a window manager would do
 // done by hand (there is none).
-#include "display.h"
+#include "x11_display.h"
 #include "process.h"
 
 #include <GL/glxtokens.h>

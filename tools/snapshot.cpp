@@ -1,11 +1,12 @@
 // snapshot PROGRAM TITLE OUTPUT.png [--animated]
 //
-// Runs PROGRAM on a private display server until its first frame is
+// Runs PROGRAM on a private Xvfb until its first frame is
 // painted and has settled, saves that frame as a PNG and ends the program:
 // a way to see what a program draws on a machine without a display. An
 // animation never settles; with --animated its first painted frame is
 // taken.
 #include <harness.h>
+#include <x11_display.h>
 
 #include <cstdio>
 #include <cstring>
@@ -19,7 +20,7 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        harness::Server server;
+        harness::Server server(harness::start_x11_display(harness::Gl::offered));
         harness::Program program(server, argv[1]);
         program.find_window(argv[2]);
         harness::Image frame = animated

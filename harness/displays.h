@@ -1,0 +1,23 @@
+// The display the test suites run on, chosen by HARNESS_DISPLAY: "x11" (the
+// default) or "wayland". The suites link every display this build has
+// (the harness target); a tool that needs one display links just that one.
+#pragma once
+
+#include "display.h"
+
+#include <memory>
+#include <string>
+
+namespace harness {
+
+// A new private server of the window system that HARNESS_DISPLAY names.
+std::unique_ptr<Display> start_display(Gl gl);
+// Which one that is, for messages and skips.
+std::string display_kind();
+
+// Environments for programs that must fail before opening a window: no
+// display named at all, or one that nobody serves.
+Environment no_display_environment();
+Environment unserved_display_environment();
+
+}  // namespace harness
