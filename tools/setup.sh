@@ -1,21 +1,13 @@
-# Sourced by ./run, ./check and tools/gallery (with top set to the source
-# tree): installs what is missing on Debian 12, configures and builds the
-# project in build/, and reads programs.list (tools/programs.sh). Each step
-# says what it does in one line; the build shows its own progress when
-# standard output is a terminal.
+# Sourced by ./run, ./check, tools/gallery and bench/run (with top set to
+# the source tree): installs what is missing on Debian 12 (the groups of
+# tools/packages.sh), configures and builds the project in build/, and
+# reads programs.list (tools/programs.sh). Each step says what it does in
+# one line; the build shows its own progress when standard output is a
+# terminal.
 
 program_list=$top/programs.list
 source "$top/tools/programs.sh"
-
-# What each use needs: the programs alone; the snapshot tool and the
-# private X server it runs them on; the test suites (with the package and
-# its check).
-program_packages=(cmake make g++ pkg-config libglfw3-dev libgl-dev libglu1-mesa-dev
-                  libgl1-mesa-dri libx11-dev)
-snapshot_packages=(libxtst-dev libxcb-glx0-dev libpng-dev xvfb xauth)
-test_packages=(libgtest-dev dpkg-dev file lintian desktop-file-utils man-db)
-packages=("${program_packages[@]}" "${snapshot_packages[@]}" "${test_packages[@]}")
-source "$top/tools/wayland.sh"  # and what the Wayland runs of the tests need
+source "$top/tools/packages.sh"
 
 step() {
     echo "$*"
@@ -36,10 +28,8 @@ run_step() {
     return "$status"
 }
 
-# install_missing [PACKAGE...]: the ones not installed yet, all of
-# "${packages[@]}" when none is named.
+# install_missing PACKAGE...: the ones not installed yet.
 install_missing() {
-    [ $# -eq 0 ] && set -- "${packages[@]}"
     local missing=() package
     for package in "$@"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||

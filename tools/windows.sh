@@ -6,14 +6,13 @@
 # build-windows/deps/, and kept there. GLU is Mesa's, linked in: Wine's own
 # glu32 has no NURBS renderer.
 
-packages+=(g++-mingw-w64-x86-64-posix wine64)
-
 windows_build=$top/build-windows
 windows_deps=$windows_build/deps
 wine_template=$windows_build/wine-template
 
-# build_windows: the libraries, the programs and Wine's prefix; then the
-# native build in build/ registers the suites' runs under Wine.
+# build_windows: the libraries, the programs, the zip and Wine's prefix;
+# the native build in build/, configured with WINE_TESTS, registers the
+# suites' runs against them.
 build_windows() {
     [ -f "$windows_deps/lib/libglfw3.a" ] && [ -f "$windows_deps/lib/libGLU.a" ] ||
         build_windows_libraries
@@ -22,7 +21,6 @@ build_windows() {
         (cd "$windows_build" && cpack >/dev/null) ||
         { echo "The Windows build failed; rerun cmake --build build-windows for details" >&2; exit 1; }
     [ -d "$wine_template" ] || make_wine_template
-    cmake -S "$top" -B "$top/build" -DWINE_TESTS=ON >/dev/null
 }
 
 build_windows_libraries() {
@@ -58,22 +56,19 @@ build_glu() {
 }
 
 # fetch_sources DIRECTORY PACKAGE...: Debian's upstream tarballs of these
-# source packages, unpacked there. A machine with no deb-src entry gets
-# one for the same archive as its deb entries (as root).
+# source packages, unpacked there. apt runs with a configuration of its
+# own under build-windows/apt: deb-src entries for the Debian archives the
+# system's deb entries name, and lists of its own, so that nothing outside
+# the build tree changes and no root is needed.
 fetch_sources() {
     local directory=$1 log
     shift
+    local apt_options
+    apt_options=$(private_apt_options) || exit 1
     log=$(mktemp)
-    if ! (cd "$directory" && apt-get source --tar-only "$@") >"$log" 2>&1; then
-        if [ "$(id -u)" -ne 0 ]; then
-            tail -5 "$log" >&2
-            echo "Could not fetch the sources of $*; add a deb-src entry for Debian's archive" >&2
-            exit 1
-        fi
-        add_source_entries
-        { apt-get update && (cd "$directory" && apt-get source --tar-only "$@"); } >"$log" 2>&1 ||
-            { tail -20 "$log" >&2; echo "Could not fetch the sources of $*" >&2; exit 1; }
-    fi
+    # shellcheck disable=SC2086 # one word per option
+    { apt-get $apt_options update && (cd "$directory" && apt-get $apt_options source --tar-only "$@"); } \
+        >"$log" 2>&1 || { tail -20 "$log" >&2; echo "Could not fetch the sources of $*" >&2; exit 1; }
     rm -f "$log"
     local tarball
     for tarball in "$directory"/*.orig.tar.*; do
@@ -81,17 +76,39 @@ fetch_sources() {
     done
 }
 
-# deb-src entries beside the deb ones, with the same archives and keys.
-add_source_entries() {
-    if grep -Eqs '^Types:.*deb-src|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/*; then
-        return 0
+# Writes build-windows/apt's sources and prints the options that point apt
+# at it.
+private_apt_options() {
+    local apt=$windows_build/apt
+    rm -rf "$apt"
+    mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/sources.list.d"
+    source_entries >"$apt/sources.list.d/debian-src.sources"
+    if ! [ -s "$apt/sources.list.d/debian-src.sources" ]; then
+        echo "apt's sources name no Debian archive to fetch sources from" >&2
+        return 1
     fi
-    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-        sed 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
-            >/etc/apt/sources.list.d/debian-src.sources
-    else
-        sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >/etc/apt/sources.list.d/debian-src.list
-    fi
+    echo "-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts=$apt/sources.list.d" \
+        "-o Dir::State::Lists=$apt/lists -o Dir::Cache=$apt/cache"
+}
+
+# deb-src entries, in deb822 form, for each Debian archive (a URI ending
+# in /debian or /debian-security) that the system's deb entries name, with
+# the same suites, components and keys.
+source_entries() {
+    local file
+    for file in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$file" ] || continue
+        awk 'BEGIN { RS = ""; ORS = "\n\n" }
+             /(^|\n)Types:[^\n]*deb([ \n]|$)/ && /(^|\n)URIs:[^\n]*\/debian(-security)?\/?([ \n]|$)/ {
+                 sub(/(^|\n)Types:[^\n]*/, "\nTypes: deb-src"); sub(/^\n/, ""); print }' "$file"
+    done
+    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        [ -f "$file" ] || continue
+        awk '$1 == "deb" && $0 !~ /^deb *\[/ && $2 ~ /\/debian(-security)?\/?$/ {
+                 printf "Types: deb-src\nURIs: %s\nSuites: %s\nComponents:", $2, $3
+                 for (i = 4; i <= NF; i++) printf " %s", $i
+                 printf "\n\n" }' "$file"
+    done
 }
 
 # The prefix every Wine session is copied from: made once, with no display,

@@ -1,0 +1,47 @@
+# The Debian 12 packages each use of the project needs, in one place: what
+# the matching CMake configuration finds, and what its programs and tests
+# run. Sourced by tools/setup.sh; ./run, ./check, tools/gallery and
+# bench/run install the groups they use.
+
+# The programs alone (BUILD_TESTING=OFF): GLFW, GL, GLU and Xlib to build
+# against, and Mesa's GL driver to run on.
+program_packages=(cmake make g++ libglfw3-dev libgl-dev libglu1-mesa-dev libx11-dev libgl1-mesa-dri)
+
+# The programs natively on Wayland (./run on a Wayland desktop): what the
+# private copy of GLFW's Wayland build runs on, besides the above.
+wayland_run_packages=(libwayland-client0 libwayland-cursor0 libwayland-egl1 libxkbcommon0 libegl1
+                      libegl-mesa0)
+
+# The snapshot tool (BUILD_TOOLS=ON): the harness's core (libpng) and its
+# X11 display (XTest, the SYNC extension, xcb-glx, found through
+# pkg-config), and the private X server it runs programs on.
+snapshot_packages=(pkg-config libpng-dev libxtst-dev libxext-dev libxcb-glx0-dev xvfb)
+
+# The test suites on X11 (BUILD_TESTING=ON): the snapshot tool's, and
+# GoogleTest; the install and package tests' dpkg-shlibdeps, file, lintian,
+# desktop-file-validate and man.
+x11_test_packages=("${snapshot_packages[@]}" libgtest-dev dpkg-dev file lintian desktop-file-utils
+                   man-db)
+
+# Their runs on Wayland (WAYLAND_TESTS=ON): the harness's Wayland display
+# (wayland-client and wayland-scanner, the wlroots protocols' descriptions,
+# JSON for sway's IPC), sway as the headless compositor, wtype for keys,
+# and what GLFW's Wayland build runs on.
+wayland_test_packages=(libwayland-dev librust-wayland-protocols-dev nlohmann-json3-dev sway wtype
+                       "${wayland_run_packages[@]}")
+
+# Their runs against the Windows build (WINE_TESTS=ON, cmake --preset
+# windows): the MinGW-w64 cross-compiler and Wine.
+windows_packages=(g++-mingw-w64-x86-64-posix wine64)
+
+# The benchmarks (BENCHMARKS=ON): the snapshot tool's, and freeglut for
+# the bare freeglut program they compare start-up with.
+bench_packages=("${snapshot_packages[@]}" freeglut3-dev)
+
+# tools/fresh-machine: mmdebstrap to make the machine, and a private X
+# server with xwininfo to see the window a program opens there.
+fresh_machine_packages=(mmdebstrap xvfb x11-utils)
+
+# Everything ./check runs.
+check_packages=("${program_packages[@]}" "${x11_test_packages[@]}" "${wayland_test_packages[@]}"
+                "${windows_packages[@]}" "${fresh_machine_packages[@]}")
