@@ -28,10 +28,11 @@ run_step() {
     return "$status"
 }
 
-# install_missing PACKAGE...: the ones not installed yet.
+# install_missing PACKAGE...: the ones not installed yet, each once.
 install_missing() {
     local missing=() package
     for package in "$@"; do
+        case " ${missing[*]} " in *" $package "*) continue ;; esac
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
             missing+=("$package")
     done
