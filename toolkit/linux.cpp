@@ -29,9 +29,9 @@ void open_closed_standard_descriptors(int, char**, char**)
             open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
 }
 
-[[gnu::section(".preinit_array"),
-  gnu::used]] void (*const open_descriptors_first)(int, char**,
-                                                   char**) = open_closed_standard_descriptors;
+using PreinitFunction = void (*)(int, char**, char**);
+[[gnu::section(".preinit_array"), gnu::used]] const PreinitFunction open_descriptors_first =
+    open_closed_standard_descriptors;
 
 bool on_wayland()
 {

@@ -32,7 +32,8 @@ bool display_connection_lost();
 // this turns false once a window has been created, if its GL driver drew
 // into the front buffer by reading the window back from the server, which
 // the server refuses wherever the window is not wholly on the screen
-// (Mesa's softpipe): the toolkit then makes the window again so.
+// (Mesa's softpipe): the toolkit then makes the window again with two
+// buffers and presents its frames.
 bool has_front_buffer();
 
 // Called at the first resize of a batch of events: brings in what the

@@ -30,8 +30,8 @@ std::string program_name()
     return utf8.empty() ? "program" : utf8;
 }
 
-// A Windows program has no connection to a display server to lose, and
-// its GL drivers' front buffers need nothing of the window's.
+// A Windows program has no connection to a display server to lose, and no
+// GL driver there reads the window back to draw into its front buffer.
 void watch_for_display_errors() {}
 
 void set_creating_window(bool) {}
