@@ -55,7 +55,7 @@ list_programs() {
         END { for (i = 1; i <= NR; i++) printf "  %-" width "s  %s\n", names[i], texts[i] }') ||
         true
     if [ -z "$program_listing" ]; then
-        echo "${caller:+$caller: }$program_list lists no programs" >&2
+        printf '%s\n' "${caller:+$caller: }$program_list lists no programs" >&2
         return 1
     fi
     printf '%s\n' "$program_listing"
@@ -84,7 +84,7 @@ take_program_argument() {
     shift
     open_closed_descriptors
     if [ ! -r "$program_list" ]; then
-        echo "$caller: cannot read the list of programs, $program_list" >&2
+        printf '%s: cannot read the list of programs, %s\n' "$caller" "$program_list" >&2
         exit 1
     fi
     case $# in
