@@ -78,6 +78,13 @@ public:
     virtual void set_iconic(WindowId window, bool iconic) = 0;
     // Why this display cannot minimise a window; empty if it can.
     virtual std::string cannot_minimise() const { return {}; }
+    // What a broken or hostile client can do: change the window's state,
+    // which its program then asks the server about, and destroy the window
+    // before the program can ask, so that the server refuses the request.
+    virtual void destroy_window(WindowId window) = 0;
+    // Why this display lets no client destroy another's window; empty if
+    // it does.
+    virtual std::string cannot_destroy_window() const { return {}; }
     // Why this display cannot show what a program draws into a
     // single-buffered window's front buffer (the toolkit then gives it a
     // double-buffered one and presents its frames); empty if it can.

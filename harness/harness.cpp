@@ -47,16 +47,24 @@ std::string runner()
     return command ? command : "";
 }
 
-// Every reason in one place. A runner is the one for Wine.
+// Every reason in one place. A runner is the one for Wine; a Gallium driver
+// named in the environment, which the programs inherit, is softpipe.
 std::string cannot_test_here(Needs needs)
 {
-    if (runner().empty())
-        return {};
+    const char* driver = std::getenv("GALLIUM_DRIVER");
+    bool on_softpipe = driver && std::string(driver) == "softpipe";
     switch (needs) {
     case Needs::minimised_frame:
+        if (runner().empty())
+            return {};
         return "Wine keeps a minimised window's last picture on the X window (it shrinks only "
                "the GL surface inside, to 1 by 1), so neither the frame drawn minimised nor "
                "the repaint after restoring can be seen";
+    case Needs::shared_edges_drawn:
+        if (!on_softpipe)
+            return {};
+        return "Mesa's softpipe draws neither of two triangles' fragments where a pixel's "
+               "centre lies exactly on the edge they share, leaving one-pixel gaps";
     }
     return {};
 }
@@ -328,6 +336,11 @@ void Program::resize(int width, int height)
 void Program::set_iconic(bool iconic)
 {
     display().set_iconic(window_, iconic);
+}
+
+void Program::destroy_window()
+{
+    display().destroy_window(window_);
 }
 
 Point Program::client_origin()

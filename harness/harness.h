@@ -32,6 +32,7 @@ public:
     std::string cannot_minimise() const;
     // What else this display cannot do, as Display says.
     std::string cannot_show_front_buffer() const { return display_->cannot_show_front_buffer(); }
+    std::string cannot_destroy_window() const { return display_->cannot_destroy_window(); }
     std::string cannot_resize_held_program() const
     {
         return display_->cannot_resize_held_program();
@@ -68,6 +69,9 @@ std::string runner();
 // What some tests must see that a way of running the programs can hide.
 enum class Needs {
     minimised_frame,  // the picture drawn while minimised, and the repaint after
+    // a pixel whose centre lies exactly on an edge two triangles share
+    // drawn by one of them, as GL's rules say
+    shared_edges_drawn,
 };
 // Why a test that needs this cannot hold where the programs run now, naming
 // what hides it; empty where it can. For GTEST_SKIP.
@@ -118,6 +122,8 @@ public:
     void close_box();
     void resize(int width, int height);
     void set_iconic(bool iconic);
+    // Another client's doing (Display::destroy_window).
+    void destroy_window();
     // Where the client area's top-left pixel is on the screen.
     Point client_origin();
     // The window's frame buffer format; nothing where the display cannot

@@ -181,6 +181,8 @@ public:
     void resize(WindowId window, int width, int height) override;
     void set_iconic(WindowId window, bool iconic) override;
     std::string cannot_minimise() const override;
+    void destroy_window(WindowId) override { fail(cannot_destroy_window()); }
+    std::string cannot_destroy_window() const override;
     std::string cannot_show_front_buffer() const override;
     std::string cannot_resize_held_program() const override;
     void sync_with(WindowId window, const std::function<bool()>& still_running) override;
@@ -436,6 +438,11 @@ void WaylandDisplay::set_iconic(WindowId, bool)
 std::string WaylandDisplay::cannot_minimise() const
 {
     return "sway has no minimised state, and GLFW 3.3 on Wayland reports none";
+}
+
+std::string WaylandDisplay::cannot_destroy_window() const
+{
+    return "a Wayland client cannot destroy another client's window";
 }
 
 std::string WaylandDisplay::cannot_show_front_buffer() const

@@ -183,6 +183,7 @@ public:
     void close_box(WindowId window) override;
     void resize(WindowId window, int width, int height) override;
     void set_iconic(WindowId window, bool iconic) override;
+    void destroy_window(WindowId window) override;
     void sync_with(WindowId window, const std::function<bool()>& still_running) override;
     void hold_clients() override;
     void release_clients() override;
@@ -361,6 +362,20 @@ void X11Display::resize(WindowId window, int width, int height)
 void X11Display::set_iconic(WindowId window, bool iconic)
 {
     set_wm_state(Window(window), iconic ? IconicState : NormalState);
+}
+
+// The server grabbed, the program's request for the new state waits until
+// the window is gone.
+void X11Display::destroy_window(WindowId window)
+{
+    XGrabServer(display_);
+    Atom wm_state = XInternAtom(display_, "WM_STATE", False);
+    long value[2] = {NormalState, None};
+    XChangeProperty(display_, Window(window), wm_state, wm_state, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(value), 2);
+    XDestroyWindow(display_, Window(window));
+    XUngrabServer(display_);
+    XSync(display_, False);
 }
 
 void X11Display::set_wm_state(Window window, long state)

@@ -100,4 +100,23 @@ TEST(Collection, LauncherListsEveryProgramAndRefusesUnknownNames)
                                                                  << command->output;
 }
 
+// Refused before anything is installed or built, as are two names; with
+// stderr closed the status still says why.
+TEST(Collection, LauncherRefusesEveryArgumentButExactlyAProgramsName)
+{
+    const std::string run = shell_quoted((top / "run").string());
+    for (const std::string& name : not_program_names) {
+        CommandRun refused = run_command(run + " " + shell_quoted(name));
+        EXPECT_EQ(refused.status, 2) << name;
+        EXPECT_TRUE(refuses(refused.output, "./run", name)) << refused.output;
+    }
+    CommandRun two = run_command(run + " swatches maskfill");
+    EXPECT_EQ(two.status, 2);
+    EXPECT_EQ(two.output.rfind(
+                  "./run: one PROGRAM at most, not 2 arguments\nUsage: ./run [PROGRAM]\n", 0),
+              0u)
+        << two.output;
+    EXPECT_EQ(run_command("(" + run + " nosuchprogram 2>&-)").status, 2);
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // Every program, put through what a rough user or desktop does: storms of
-// resizes and clicks, minimising, and the X server going away.
+// resizes and clicks, minimising, starting with descriptors closed, a
+// window destroyed under it, and the X server going away.
 #include <harness.h>
 #include <programs.h>
 
@@ -26,9 +27,15 @@ bool animated(const Entry& entry)
 
 class EveryProgram : public ::testing::TestWithParam<Entry> {
 protected:
-    std::unique_ptr<Program> start(Server& on)
+    // Started directly, or by sh running script with the program's path as
+    // $0.
+    std::unique_ptr<Program> start(Server& on, const std::string& script = "")
     {
-        auto program = std::make_unique<Program>(on, BUILD_DIR "/" + GetParam().name);
+        const std::string path = BUILD_DIR "/" + GetParam().name;
+        auto program = script.empty()
+                           ? std::make_unique<Program>(on, path)
+                           : std::make_unique<Program>(
+                                 on, "/bin/sh", std::vector<std::string>{"-c", script, path});
         program->find_window(GetParam().title);
         if (animated(GetParam())) {
             program->move_to(10, 10);
@@ -106,6 +113,50 @@ TEST_P(EveryProgram, UsesNoCpuAtRest)
     std::this_thread::sleep_for(std::chrono::seconds(3));  // the measuring interval
     ASSERT_TRUE(program->running());
     EXPECT_LT((program->cpu_seconds() - before) / 3.0, 0.01);  // under 1% of a core
+}
+
+// As some launchers and services start programs, while the GL driver has
+// warnings to write on stderr: the window still shows the program's own
+// picture, and Escape ends it.
+TEST_P(EveryProgram, StartsWithStandardDescriptorsClosed)
+{
+    struct Case {
+        const char* how;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"stderr closed, the GL driver verbose", "exec env LIBGL_DEBUG=verbose \"$0\" 2>&-"},
+        {"stderr closed, the shader cache unwritable",
+         "exec env XDG_CACHE_HOME=/dev/null \"$0\" 2>&-"},
+        {"all three closed, the GL driver verbose",
+         "exec env LIBGL_DEBUG=verbose \"$0\" <&- >&- 2>&-"},
+    };
+    Image expected;
+    if (!animated(GetParam()))
+        expected = start(server)->settled_frame();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        auto program = start(server, c.script);
+        Image shown = program->settled_frame();
+        if (animated(GetParam()))
+            EXPECT_TRUE(is_painted(shown));
+        else
+            EXPECT_EQ(shown, expected);
+        program->key_escape();
+        EXPECT_EQ(program->wait_exit(), 0);
+    }
+}
+
+TEST_P(EveryProgram, ARefusedRequestEndsWithAClearMessage)
+{
+    if (std::string why = server.cannot_destroy_window(); !why.empty())
+        GTEST_SKIP() << why;
+    auto program = start(server);
+    program->settled_frame();  // at rest: the state is the first thing it asks about
+    program->destroy_window();
+    EXPECT_EQ(program->wait_exit(), 1);
+    EXPECT_EQ(program->errors(),
+              GetParam().name + ": the X server refused X_GetProperty: BadWindow\n");
 }
 
 TEST_P(EveryProgram, LosingTheDisplayEndsWithAClearMessage)

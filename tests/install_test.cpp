@@ -1,6 +1,8 @@
 // What `cmake --install` puts under a prefix: the one command on the PATH,
 // which lists and runs the programs kept in a directory of their own; its
-// manual page; a desktop entry for each program.
+// manual page; a desktop entry for each program. The prefix holds what a
+// user's directory names may: blanks, quotes, a dollar sign, a backquote
+// and a percent sign.
 #include "listing.h"
 #include "shell.h"
 
@@ -21,21 +23,109 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A desktop entry's Exec value as the Desktop Entry Specification reads
+// it: the string escapes undone, then the command line split into
+// arguments, each whole or in double quotes (inside which a backslash
+// escapes '"', '`', '$' and '\'), then "%%" made "%". The entries here
+// use no other field code; one, a reserved character outside quotes or an
+// unterminated quote makes the result empty.
+std::vector<std::string> exec_arguments(const std::string& value)
+{
+    std::string line;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            line += value[i];
+            continue;
+        }
+        char next = value[++i];
+        switch (next) {
+        case 's': line += ' '; break;
+        case 'n': line += '\n'; break;
+        case 't': line += '\t'; break;
+        case 'r': line += '\r'; break;
+        case '\\': line += '\\'; break;
+        default: line += std::string{'\\', next};  // left to the quoting rule
+        }
+    }
+    const std::string reserved = "\t\n\"'\\><~|&;$*?#()`";
+    std::vector<std::string> arguments;
+    for (size_t i = 0; i < line.size();) {
+        if (line[i] == ' ') {
+            ++i;
+            continue;
+        }
+        std::string argument;
+        if (line[i] == '"') {
+            for (++i; i < line.size() && line[i] != '"'; ++i) {
+                if (line[i] == '\\' && i + 1 < line.size() &&
+                    std::string("\"`$\\").find(line[i + 1]) != std::string::npos)
+                    ++i;
+                argument += line[i];
+            }
+            if (i == line.size())
+                return {};
+            ++i;
+        } else {
+            for (; i < line.size() && line[i] != ' '; ++i) {
+                if (reserved.find(line[i]) != std::string::npos)
+                    return {};
+                argument += line[i];
+            }
+        }
+        std::string expanded;
+        for (size_t j = 0; j < argument.size(); ++j) {
+            if (argument[j] == '%' && (j + 1 == argument.size() || argument[++j] != '%'))
+                return {};
+            expanded += argument[j];
+        }
+        arguments.push_back(expanded);
+    }
+    return arguments;
+}
+
+// A value of type string with its escapes undone.
+std::string string_value(const std::string& value)
+{
+    std::string text;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\' && i + 1 < value.size()) {
+            char next = value[++i];
+            text += next == 's'   ? ' '
+                    : next == 'n' ? '\n'
+                    : next == 't' ? '\t'
+                    : next == 'r' ? '\r'
+                                  : next;
+        } else {
+            text += value[i];
+        }
+    }
+    return text;
+}
+
 class Installed : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         char name[] = "/tmp/install-test-XXXXXX";
         ASSERT_NE(mkdtemp(name), nullptr);
-        prefix = name;
-        CommandRun install = run_command(std::string(CMAKE_COMMAND) +
-                                         " --install " BUILD_DIR " --prefix " + prefix.string());
+        top = name;
+        prefix = top / "a user's \"odd\" $HOME `dir` 100%";
+        CommandRun install =
+            run_command(std::string(CMAKE_COMMAND) + " --install " BUILD_DIR " --prefix " +
+                        shell_quoted(prefix.string()));
         ASSERT_EQ(install.status, 0) << install.output;
     }
 
-    static void TearDownTestSuite() { fs::remove_all(prefix); }
+    static void TearDownTestSuite() { fs::remove_all(top); }
 
     static std::string command() { return (prefix / "bin" / "gl-feature-demos").string(); }
+
+    // The command line that runs the command with these arguments (words
+    // for sh, quoted as need be).
+    static std::string command_line(const std::string& arguments = "")
+    {
+        return shell_quoted(command()) + (arguments.empty() ? "" : " " + arguments);
+    }
 
     static fs::path desktop_entry(const std::string& name)
     {
@@ -50,9 +140,11 @@ protected:
         return std::regex_search(entry, match, line) ? match[2].str() : "";
     }
 
-    static fs::path prefix;
+    static fs::path top;     // the temporary directory holding it all
+    static fs::path prefix;  // the prefix installed to
 };
 
+fs::path Installed::top;
 fs::path Installed::prefix;
 
 TEST_F(Installed, OnlyTheCommandIsOnThePath)
@@ -65,9 +157,9 @@ TEST_F(Installed, OnlyTheCommandIsOnThePath)
 
 TEST_F(Installed, CommandListsEveryProgramAndRefusesUnknownNames)
 {
-    CommandRun listing = run_command(command());
-    CommandRun help = run_command(command() + " --help");
-    CommandRun unknown = run_command(command() + " nosuchprogram");
+    CommandRun listing = run_command(command_line());
+    CommandRun help = run_command(command_line("--help"));
+    CommandRun unknown = run_command(command_line("nosuchprogram"));
     EXPECT_EQ(listing.status, 0);
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.output.find("Usage: gl-feature-demos [PROGRAM]"), std::string::npos)
@@ -82,13 +174,43 @@ TEST_F(Installed, CommandListsEveryProgramAndRefusesUnknownNames)
                                                              << run->output;
 }
 
-// The entry's command runs the program from the installed tree, and it
-// shows the built program's picture.
-TEST_F(Installed, DesktopEntryRunsItsProgramThroughTheCommand)
+TEST_F(Installed, CommandRefusesEveryArgumentButExactlyAProgramsName)
 {
-    std::string entry = read_file(desktop_entry("maskfill"));
-    std::string exec = entry_value(entry, "Exec");
-    ASSERT_EQ(exec, command() + " maskfill");
+    for (const std::string& name : not_program_names) {
+        CommandRun run = run_command(command_line(shell_quoted(name)));
+        EXPECT_EQ(run.status, 2) << name;
+        EXPECT_TRUE(refuses(run.output, "gl-feature-demos", name)) << run.output;
+    }
+    CommandRun two = run_command(command_line("swatches maskfill"));
+    EXPECT_EQ(two.status, 2);
+    EXPECT_EQ(two.output.rfind("gl-feature-demos: one PROGRAM at most, not 2 arguments\n"
+                               "Usage: gl-feature-demos [PROGRAM]\n",
+                               0),
+              0u)
+        << two.output;
+}
+
+// With stderr closed (as some launchers start programs) the answers are
+// the same: awk's troubles closing it at exit decide nothing.
+TEST_F(Installed, CommandAnswersTheSameWithStderrClosed)
+{
+    CommandRun listing = run_command("(" + command_line() + " 2>&-)");
+    CommandRun unknown = run_command("(" + command_line("nosuchprogram") + " 2>&-)");
+    EXPECT_EQ(listing.status, 0);
+    EXPECT_EQ(unknown.status, 2);
+    for (const ListedProgram& program : listed_programs())
+        EXPECT_TRUE(lists_program(listing.output, program)) << program.name << " in:\n"
+                                                            << listing.output;
+}
+
+// The entry's command, parsed as the specification says, runs the program
+// from the installed tree, as does the command with stderr closed, and
+// each shows the built program's picture.
+TEST_F(Installed, DesktopEntryAndCommandRunTheProgram)
+{
+    std::vector<std::string> exec =
+        exec_arguments(entry_value(read_file(desktop_entry("maskfill")), "Exec"));
+    ASSERT_EQ(exec, (std::vector<std::string>{command(), "maskfill"}));
 
     Server server;
     Image built;
@@ -97,11 +219,22 @@ TEST_F(Installed, DesktopEntryRunsItsProgramThroughTheCommand)
         program.find_window(listed_program("maskfill").title);
         built = program.settled_frame();
     }
-    Program installed(server, command(), {"maskfill"});
-    installed.find_window(listed_program("maskfill").title);
-    EXPECT_EQ(installed.settled_frame(), built);
-    installed.key_escape();
-    EXPECT_EQ(installed.wait_exit(), 0);
+    struct Case {
+        const char* how;
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        {"desktop entry", exec},
+        {"command with stderr closed", {"/bin/sh", "-c", "exec \"$0\" maskfill 2>&-", command()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        Program installed(server, c.words[0], {c.words.begin() + 1, c.words.end()});
+        installed.find_window(listed_program("maskfill").title);
+        EXPECT_EQ(installed.settled_frame(), built);
+        installed.key_escape();
+        EXPECT_EQ(installed.wait_exit(), 0);
+    }
 }
 
 TEST_F(Installed, EveryProgramHasADesktopEntryWithItsGalleryPictureAsIcon)
@@ -111,24 +244,60 @@ TEST_F(Installed, EveryProgramHasADesktopEntryWithItsGalleryPictureAsIcon)
         fs::path path = desktop_entry(program.name);
         std::string entry = read_file(path);
         EXPECT_EQ(entry_value(entry, "Type"), "Application");
-        EXPECT_EQ(entry_value(entry, "Exec"), command() + " " + program.name);
+        EXPECT_EQ(exec_arguments(entry_value(entry, "Exec")),
+                  (std::vector<std::string>{command(), program.name}));
         EXPECT_EQ(entry_value(entry, "Comment"), program.shows);
         EXPECT_EQ(entry_value(entry, "Categories"), "Graphics;Education;");
-        std::string icon = entry_value(entry, "Icon");
+        std::string icon = string_value(entry_value(entry, "Icon"));
         EXPECT_EQ(read_file(icon), read_file(SOURCE_DIR "/docs/gallery/" + program.name + ".png"))
             << icon;
-        CommandRun validate = run_command("desktop-file-validate " + path.string());
+        CommandRun validate = run_command("desktop-file-validate " + shell_quoted(path.string()));
         EXPECT_EQ(validate.status, 0) << validate.output;
         EXPECT_EQ(validate.output.find("error:"), std::string::npos) << validate.output;
         EXPECT_EQ(validate.output.find("warning:"), std::string::npos) << validate.output;
     }
 }
 
+// A damaged installation: each missing piece is named in one line, with a
+// status that is not success (nor sh's 127).
+TEST_F(Installed, DamagedInstallationSaysWhatIsMissingInOneLine)
+{
+    const fs::path damaged = top / "damaged";
+    const std::string data = (damaged / "share" / "gl-feature-demos").string();
+    const std::string program = (damaged / "libexec" / "gl-feature-demos" / "maskfill").string();
+    struct Case {
+        fs::path removed;
+        std::string arguments;
+        std::string line;
+    };
+    const Case cases[] = {
+        {program, "maskfill",
+         "gl-feature-demos: the installation is damaged: no program " + program + "\n"},
+        {data + "/programs.list", "",
+         "gl-feature-demos: cannot read the list of programs, " + data + "/programs.list\n"},
+        {data + "/programs.list", "maskfill",
+         "gl-feature-demos: cannot read the list of programs, " + data + "/programs.list\n"},
+        {data + "/programs.sh", "",
+         "gl-feature-demos: the installation is damaged: cannot read " + data + "/programs.sh\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.removed.string() + " " + c.arguments);
+        fs::remove_all(damaged);
+        fs::copy(prefix, damaged, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        fs::remove(c.removed);
+        CommandRun run = run_command(shell_quoted((damaged / "bin" / "gl-feature-demos").string()) +
+                                     " " + c.arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output, c.line);
+    }
+    fs::remove_all(damaged);
+}
+
 // Rendered as man shows it, wide enough that no paragraph wraps.
 TEST_F(Installed, ManualPageListsEveryProgramWithWhatItShowsAndItsInput)
 {
     fs::path page = prefix / "share" / "man" / "man6" / "gl-feature-demos.6.gz";
-    CommandRun man = run_command("MANWIDTH=1000 man --warnings -l " + page.string());
+    CommandRun man = run_command("MANWIDTH=1000 man --warnings -l " + shell_quoted(page.string()));
     ASSERT_EQ(man.status, 0) << man.output;
     EXPECT_EQ(man.output.find("warning"), std::string::npos) << man.output;
     for (const ListedProgram& program : listed_programs()) {

@@ -11,6 +11,15 @@ struct CommandRun {
     std::string output;  // standard output and error together
 };
 
+// The word as sh reads it back exactly, whatever it holds.
+inline std::string shell_quoted(const std::string& word)
+{
+    std::string quoted = "'";
+    for (char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 inline CommandRun run_command(const std::string& command)
 {
     std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");

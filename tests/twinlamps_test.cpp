@@ -141,8 +141,6 @@ TEST_F(Twinlamps, MarkerIsPureRedAndUnlit)
 // light and its grey ambient reach it up to its outline.
 TEST_F(Twinlamps, SphereIsBlueLitUpperRightAndRedLitLowerLeft)
 {
-    expect_sphere(frame, square_view);
-
     // The highlights' centres, where the normal is the half-way vector
     // between the light and the viewer: white for the blue light, pink
     // for the spotlight (its specular colour is (1, 0.6, 0.6)).
@@ -165,6 +163,12 @@ TEST_F(Twinlamps, SphereIsBlueLitUpperRightAndRedLitLowerLeft)
         EXPECT_GT(other, 0.45 * pink.r) << describe(pink);
         EXPECT_LT(other, 0.85 * pink.r) << describe(pink);
     }
+
+    // In a square window the sphere's edges at 45 degrees run through
+    // pixel centres.
+    if (std::string why = cannot_test_here(Needs::shared_edges_drawn); !why.empty())
+        GTEST_SKIP() << why;
+    expect_sphere(frame, square_view);
 }
 
 TEST_F(Twinlamps, ResizingMovesNeitherLightNorMarker)

@@ -13,9 +13,14 @@ namespace toolkit::platform {
 std::string program_name();
 
 // Called once GLFW is initialised, before any window exists: arranges for a
-// lost connection to the display to end the program with a clear message
-// where the window system reports it on its own (X11).
-void watch_for_lost_display();
+// lost connection to the display, or a request the display refuses, to end
+// the program with one clear line where the window system reports them on
+// its own (X11).
+void watch_for_display_errors();
+
+// Called with true just before the window (hidden, with its GL context) is
+// created and with false just after: see has_front_buffer.
+void set_creating_window(bool creating);
 
 // Called when the loop sees the window asked to close: true if that came
 // from a lost connection rather than from the user (Wayland).
@@ -23,7 +28,12 @@ bool display_connection_lost();
 
 // Whether a single-buffered window shows what is drawn into its front
 // buffer. Where it does not (Wayland), the toolkit asks for a
-// double-buffered window and presents each finished frame itself.
+// double-buffered window and presents each finished frame itself. On X11
+// this turns false once a window has been created, if its GL driver drew
+// into the front buffer by reading the window back from the server, which
+// the server refuses wherever the window is not wholly on the screen
+// (Mesa's softpipe): the toolkit then makes the window again with two
+// buffers and presents its frames.
 bool has_front_buffer();
 
 // Called at the first resize of a batch of events: brings in what the

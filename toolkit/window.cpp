@@ -230,6 +230,18 @@ void request_framebuffer()
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
 }
 
+// Hidden, with its GL context; see platform::has_front_buffer.
+GLFWwindow* create_window(const char* title)
+{
+    request_framebuffer();
+    platform::set_creating_window(true);
+    GLFWwindow* window = glfwCreateWindow(state.width, state.height, title, nullptr, nullptr);
+    platform::set_creating_window(false);
+    if (!window)
+        fail("cannot create an OpenGL window");
+    return window;
+}
+
 // glfwSetWindowPos places the client area; shift it by the frame so that
 // the frame's corner lands on the requested point.
 void place_window(GLFWwindow* window)
@@ -261,12 +273,17 @@ void open_window(const char* title)
     glfwSetErrorCallback(record_error);
     if (!glfwInit())
         fail("cannot open the display");
-    platform::watch_for_lost_display();
+    platform::watch_for_display_errors();
     state.presents_frames = state.buffering == Buffering::single && !platform::has_front_buffer();
-    request_framebuffer();
-    state.window = glfwCreateWindow(state.width, state.height, title, nullptr, nullptr);
-    if (!state.window)
-        fail("cannot create an OpenGL window");
+    state.window = create_window(title);
+    if (state.buffering == Buffering::single && !state.presents_frames &&
+        !platform::has_front_buffer()) {
+        // The first window is left hidden, not destroyed: the driver that
+        // needs this (Mesa's softpipe) crashes tearing down a single-buffered
+        // window's GL drawable.
+        state.presents_frames = true;
+        state.window = create_window(title);
+    }
     glfwMakeContextCurrent(state.window);
     // A program's own swaps wait for the display's refresh; the toolkit's
     // presenting of a single-buffered program's frames does not.

@@ -30,8 +30,11 @@ std::string program_name()
     return utf8.empty() ? "program" : utf8;
 }
 
-// A Windows program has no connection to a display server to lose.
-void watch_for_lost_display() {}
+// A Windows program has no connection to a display server to lose, and no
+// GL driver there reads the window back to draw into its front buffer.
+void watch_for_display_errors() {}
+
+void set_creating_window(bool) {}
 
 bool display_connection_lost()
 {

@@ -3,19 +3,63 @@
 #include "unix_platforms.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace toolkit::x11 {
 namespace {
+
+// While a window is being created, and whether the server refused the GL
+// driver's reading back of the window meanwhile (see unix_platforms.h).
+bool creating_window = false;
+bool window_read_back_refused = false;
 
 // Must not return: Xlib ends the process itself if it does.
 int on_display_lost(Display*)
 {
     std::fprintf(stderr, "%s: lost the connection to the display\n",
                  platform::program_name().c_str());
+    std::_Exit(1);
+}
+
+// The request as Xlib's error database names it ("X_GetImage"). An
+// extension's request is named by its major and minor codes: finding the
+// extension's name would take requests of its own, here in the middle of
+// handling an error.
+std::string request_name(Display* display, const XErrorEvent& error)
+{
+    if (error.request_code >= 128)
+        return "request " + std::to_string(error.request_code) + "." +
+               std::to_string(error.minor_code);
+    std::string code = std::to_string(error.request_code);
+    char name[128];
+    XGetErrorDatabaseText(display, "XRequest", code.c_str(), ("request " + code).c_str(), name,
+                          sizeof name);
+    return name;
+}
+
+// The error's name ("BadMatch"), without Xlib's explanation after it.
+std::string error_name(Display* display, const XErrorEvent& error)
+{
+    char text[128];
+    XGetErrorText(display, error.error_code, text, sizeof text);
+    std::string name = text;
+    return name.substr(0, name.find(" ("));
+}
+
+// Xlib's own handler prints four lines and exits; this says the same in one.
+int on_refused_request(Display* display, XErrorEvent* error)
+{
+    if (creating_window && error->request_code == X_GetImage) {
+        window_read_back_refused = true;
+        return 0;
+    }
+    std::fprintf(stderr, "%s: the X server refused %s: %s\n", platform::program_name().c_str(),
+                 request_name(display, *error).c_str(), error_name(display, *error).c_str());
     std::_Exit(1);
 }
 
@@ -30,9 +74,20 @@ Display* glfw_display()
 
 }  // namespace
 
-void watch_for_lost_display()
+void watch_for_display_errors()
 {
     XSetIOErrorHandler(on_display_lost);
+    XSetErrorHandler(on_refused_request);
+}
+
+void set_creating_window(bool creating)
+{
+    creating_window = creating;
+}
+
+bool window_read_back_was_refused()
+{
+    return window_read_back_refused;
 }
 
 void take_in_pending_events()

@@ -28,41 +28,74 @@ program_entries() {
 }
 
 # program_field NAME COLUMN: that column of program NAME (columns named as
-# for program_entries); fails if there is no program NAME.
+# for program_entries); fails, printing nothing, if there is no program
+# NAME. NAME is compared byte for byte as given: it reaches awk through the
+# environment, since -v would decode backslash escapes in it. The answer is
+# what awk prints, never its exit status: mawk exits 2 whenever it cannot
+# close a closed stderr.
 program_field() {
-    program_entries | awk -F'\t' -v name="$1" -v column="$2" '
+    field_value=$(program_entries | wanted_name=$1 wanted_column=$2 awk -F'\t' '
         BEGIN {
             count = split("name directory title window buffers depth links motion shows input",
                           columns, " ")
-            for (i = 1; i <= count; i++) { if (columns[i] == column) { wanted = i } }
+            for (i = 1; i <= count; i++) {
+                if (columns[i] == ENVIRON["wanted_column"]) { wanted = i }
+            }
         }
-        $1 == name && wanted { print $wanted; found = 1; exit }
-        END { exit !found }'
+        $1 == ENVIRON["wanted_name"] && wanted { print "=" $wanted; exit }') || true
+    [ -n "$field_value" ] || return 1
+    printf '%s\n' "${field_value#=}"
 }
 
-# "  NAME  what it shows (its input)" for each program, names aligned.
+# "  NAME  what it shows (its input)" for each program, names aligned;
+# fails with a message if the list names no program.
 list_programs() {
-    program_entries | awk -F'\t' '
+    program_listing=$(program_entries | awk -F'\t' '
         { names[NR] = $1; texts[NR] = $9 " (" $10 ")"; if (length($1) > width) width = length($1) }
-        END { for (i = 1; i <= NR; i++) printf "  %-" width "s  %s\n", names[i], texts[i] }'
+        END { for (i = 1; i <= NR; i++) printf "  %-" width "s  %s\n", names[i], texts[i] }') ||
+        true
+    if [ -z "$program_listing" ]; then
+        printf '%s\n' "${caller:+$caller: }$program_list lists no programs" >&2
+        return 1
+    fi
+    printf '%s\n' "$program_listing"
+}
+
+# Puts /dev/null on descriptors 0, 1 and 2 where they are closed: a file
+# opened next would otherwise take the number, and awk (mawk) fails at exit
+# when it cannot close a closed stderr. (bash, started with descriptor 2
+# closed, leaves its script open there, read-only.)
+open_closed_descriptors() {
+    { true <&0; } 2>/dev/null || exec </dev/null
+    { true >&1; } 2>/dev/null || exec >/dev/null
+    if ! true >&2 || [ /dev/fd/2 -ef "$0" ]; then
+        exec 2>/dev/null
+    fi
 }
 
 # take_program_argument COMMAND ARGUMENT...: the command line of ./run and
 # of gl-feature-demos, which name one program. Returns if the one argument
-# is a listed program's name; otherwise exits: with no argument listing the
-# programs, with -h or --help calling the caller's usage function, and with
-# status 2 and a message on anything else.
+# is exactly a listed program's name; otherwise exits: with no argument
+# listing the programs, with -h or --help calling the caller's usage
+# function, with status 2 and a message on anything else, and with status
+# 1 if the list cannot be read.
 take_program_argument() {
     caller=$1
     shift
+    open_closed_descriptors
+    if [ ! -r "$program_list" ]; then
+        printf '%s: cannot read the list of programs, %s\n' "$caller" "$program_list" >&2
+        exit 1
+    fi
     case $# in
         0)
             echo "Usage: $caller PROGRAM, one of:"
-            list_programs
+            list_programs || exit 1
             exit 0
             ;;
         1) ;;
         *)
+            echo "$caller: one PROGRAM at most, not $# arguments" >&2
             usage >&2
             exit 2
             ;;
@@ -73,13 +106,13 @@ take_program_argument() {
             exit 0
             ;;
         -*)
-            echo "$caller: unknown option $1" >&2
+            printf '%s: unknown option %s\n' "$caller" "$1" >&2
             usage >&2
             exit 2
             ;;
     esac
     program_field "$1" name >/dev/null && return 0
-    echo "$caller: no program named '$1'. The programs are:" >&2
+    printf "%s: no program named '%s'. The programs are:\n" "$caller" "$1" >&2
     list_programs >&2
     exit 2
 }
