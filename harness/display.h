@@ -113,8 +113,15 @@ std::string display_kind();
 
 // The window systems' own servers, and the environment that points a
 // program at a display of theirs by name ("" for none).
-std::unique_ptr<Display> start_x11_display(Gl gl);
+struct ScreenSize {
+    int width = 2560;  // larger than any window a test asks for
+    int height = 1600;
+};
+std::unique_ptr<Display> start_x11_display(Gl gl, ScreenSize screen = {});
 std::unique_ptr<Display> start_wayland_display(Gl gl);
+// An Xvfb with no window manager, whatever HARNESS_WM says, and a screen
+// larger than any window: for the pictures a program shows undisturbed.
+std::unique_ptr<Display> start_bare_x11_display();
 Environment x11_environment(const std::string& display_name);
 Environment wayland_environment(const std::string& display_name);
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace harness {
@@ -18,6 +19,8 @@ namespace harness {
 class Server {
 public:
     explicit Server(Gl gl = Gl::offered);
+    // A server of this display, such as start_bare_x11_display's.
+    explicit Server(std::unique_ptr<Display> display) : display_(std::move(display)) {}
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 

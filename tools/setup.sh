@@ -14,7 +14,12 @@ program_packages=(cmake make g++ pkg-config libglfw3-dev libgl-dev libglu1-mesa-
                   libgl1-mesa-dri libx11-dev)
 snapshot_packages=(libxtst-dev libxcb-glx0-dev libpng-dev xvfb xauth)
 test_packages=(libgtest-dev dpkg-dev file lintian desktop-file-utils man-db)
-packages=("${program_packages[@]}" "${snapshot_packages[@]}" "${test_packages[@]}")
+# The window managers the tests run the programs under on X11 (i3 with the
+# font its configuration names, openbox), and the command that asks a
+# manager to close or resize a window.
+window_manager_packages=(i3-wm fonts-dejavu-core openbox wmctrl)
+packages=("${program_packages[@]}" "${snapshot_packages[@]}" "${test_packages[@]}"
+          "${window_manager_packages[@]}")
 source "$top/tools/wayland.sh"  # and what the Wayland runs of the tests need
 
 step() {
