@@ -297,6 +297,10 @@ void set_mouse_callback(MouseButton button, MouseAction action, MouseFunc handle
 
 int main_loop(DisplayFunc display)
 {
+    // A window manager may have resized the window as it mapped it; the
+    // first paint must draw at the size it has now.
+    const bool swaps = state.buffering == Buffering::double_buffered || state.presents_frames;
+    mesa::present_cleared_frame(swaps ? swap_buffers : nullptr);
     glfwGetFramebufferSize(state.window, &state.width_now, &state.height_now);
     reshape_if_resized();
     request_repaint();
