@@ -57,7 +57,8 @@ public:
     // server has taken in that the program's connection is gone), so the
     // title alone can name the window of a program that has just ended.
     virtual WindowId find_window(const std::string& title, int pid) = 0;
-    // The window's client area; empty while it is not shown.
+    // The window's client area, in the display's pixels (on a scaled
+    // output, its framebuffer's); empty while it is not shown.
     virtual Image grab(WindowId window) = 0;
     // Where the client area's top-left pixel is on the screen.
     virtual Point client_origin(WindowId window) = 0;
@@ -118,7 +119,10 @@ struct ScreenSize {
     int height = 1600;
 };
 std::unique_ptr<Display> start_x11_display(Gl gl, ScreenSize screen = {});
-std::unique_ptr<Display> start_wayland_display(Gl gl);
+// A Wayland display's output may be scaled (2: two of its pixels to a
+// logical pixel each way); windows are placed, sized and given input in
+// logical pixels, and their pictures come in the output's pixels.
+std::unique_ptr<Display> start_wayland_display(Gl gl, int scale = 1);
 // An Xvfb with no window manager, whatever HARNESS_WM says, and a screen
 // larger than any window: for the pictures a program shows undisturbed.
 std::unique_ptr<Display> start_bare_x11_display();

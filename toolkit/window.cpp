@@ -61,16 +61,21 @@ void record_error(int, const char* description)
     state.last_error = description;
 }
 
-// One unit to one pixel. A minimised window (0 by 0) keeps the last
-// projection: glOrtho refuses an empty box.
+// One unit to one pixel of the window's own size, the viewport covering
+// its whole framebuffer (width by height pixels), which on a scaled screen
+// has more pixels than the window. A minimised window (0 by 0) keeps the
+// last projection: glOrtho refuses an empty box.
 void default_reshape(int width, int height)
 {
     glViewport(0, 0, width, height);
-    if (width == 0 || height == 0)
+    int window_width = 0;
+    int window_height = 0;
+    glfwGetWindowSize(state.window, &window_width, &window_height);
+    if (width == 0 || height == 0 || window_width == 0 || window_height == 0)
         return;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(0, width, 0, height, -1, 1);
+    glOrtho(0, window_width, 0, window_height, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }
