@@ -61,31 +61,6 @@ bool manages_screen(::Display* display)
     return child != None && window_property(display, child, check) == child;
 }
 
-// The window's client area inside the manager's frame: how much the frame
-// adds to its width and height.
-struct FrameExtra {
-    int width = 0;
-    int height = 0;
-};
-
-FrameExtra frame_extra(::Display* display, Window window)
-{
-    Window root = None;
-    Window parent = None;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display, window, &root, &parent, &children, &count))
-        fail("the window is gone");
-    if (children)
-        XFree(children);
-    XWindowAttributes client;
-    XWindowAttributes frame;
-    if (parent == root || !XGetWindowAttributes(display, window, &client) ||
-        !XGetWindowAttributes(display, parent, &frame))
-        return {};
-    return {frame.width - client.width, frame.height - client.height};
-}
-
 // A manager run in a private directory of its own, ended with the test
 // process should that end first.
 class ManagerProcess : public WindowManager {
@@ -163,13 +138,14 @@ public:
         start({"i3", "-c", config_path()}, display, "i3-wm and fonts-dejavu-core");
     }
 
+    // A floating window takes the size its program asks for: i3 handles
+    // its configure requests so, frame and all. The request comes after
+    // the command, which i3 has carried out once i3-msg ends.
     void resize(Window window, int width, int height) override
     {
         command("[id=" + std::to_string(window) + "] floating enable");
-        FrameExtra extra = frame_extra(display_, window);
-        command("[id=" + std::to_string(window) + "] resize set width " +
-                std::to_string(width + extra.width) + " px height " +
-                std::to_string(height + extra.height) + " px");
+        XResizeWindow(display_, window, unsigned(width), unsigned(height));
+        XSync(display_, False);
     }
 
     std::string cannot_minimise() const override { return "i3 has no minimised state"; }
