@@ -58,7 +58,8 @@ public:
     // server has taken in that the program's connection is gone), so the
     // title alone can name the window of a program that has just ended.
     virtual WindowId find_window(const std::string& title, int pid) = 0;
-    // The window's client area; empty while it is not shown.
+    // The window's client area, in the display's pixels (on a scaled
+    // output, its framebuffer's); empty while it is not shown.
     virtual Image grab(WindowId window) = 0;
     // Where the client area's top-left pixel is on the screen.
     virtual Point client_origin(WindowId window) = 0;

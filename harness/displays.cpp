@@ -23,9 +23,10 @@ struct WindowSystem {
 
 // The Wayland display is built only with WAYLAND_TESTS on.
 const WindowSystem window_systems[] = {
-    {"x11", start_x11_display, x11_environment, ":9999"},
+    {"x11", [](Gl gl) { return start_x11_display(gl); }, x11_environment, ":9999"},
 #ifdef HARNESS_HAS_WAYLAND
-    {"wayland", start_wayland_display, wayland_environment, "wayland-unserved"},
+    {"wayland", [](Gl gl) { return start_wayland_display(gl); }, wayland_environment,
+     "wayland-unserved"},
 #endif
 };
 

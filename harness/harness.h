@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace harness {
@@ -17,6 +18,7 @@ namespace harness {
 // A private display server, and the programs' way to it.
 class Server {
 public:
+    // A server of this display, such as start_bare_x11_display's.
     explicit Server(std::unique_ptr<Display> display);
     // On the display the test suites run on (HARNESS_DISPLAY, displays.h),
     // which only the harness target, linking every display, defines.

@@ -126,9 +126,9 @@ void write_blank_cursor_theme(const std::string& icons)
 
 }  // namespace
 
-Sway::Sway(int output_width, int output_height) : runtime_dir_(make_runtime_dir())
+Sway::Sway(int output_width, int output_height, int output_scale) : runtime_dir_(make_runtime_dir())
 {
-    write_config(output_width, output_height);
+    write_config(output_width, output_height, output_scale);
     write_blank_cursor_theme(cursor_path());
     // Killed with the test process, should that end first.
     std::vector<std::string> words = {"setpriv", "--pdeathsig", "KILL"};
@@ -156,10 +156,11 @@ Sway::Sway(int output_width, int output_height) : runtime_dir_(make_runtime_dir(
 
 // One output in the harness's unpainted colour; windows float where they
 // open, at the size their programs ask for, without borders or title bars.
-void Sway::write_config(int output_width, int output_height) const
+void Sway::write_config(int output_width, int output_height, int output_scale) const
 {
     std::ofstream config(runtime_dir_ + "/config");
-    config << "output HEADLESS-1 resolution " << output_width << "x" << output_height << "\n"
+    config << "output HEADLESS-1 resolution " << output_width << "x" << output_height << " scale "
+           << output_scale << "\n"
            << "output * bg #" << std::hex << std::setfill('0') << std::setw(6) << unpainted_colour
            << std::dec << " solid_color\n"
            << "default_border none\n"

@@ -14,8 +14,9 @@ inline constexpr const char* blank_cursor_theme = "harness-blank";
 
 class Sway {
 public:
-    // Starts sway and returns once it serves clients and answers commands.
-    Sway(int output_width, int output_height);
+    // Starts sway with its output of this mode and scale, and returns once
+    // it serves clients and answers commands.
+    Sway(int output_width, int output_height, int output_scale);
     ~Sway() { stop(); }
     Sway(const Sway&) = delete;
     Sway& operator=(const Sway&) = delete;
@@ -40,7 +41,7 @@ public:
 
 private:
     std::string request(uint32_t type, const std::string& payload);
-    void write_config(int output_width, int output_height) const;
+    void write_config(int output_width, int output_height, int output_scale) const;
     void wait_until_serving(int output_width, int output_height);
 
     int pid_ = -1;

@@ -67,7 +67,10 @@ void output_mode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t 
 }
 
 void output_done(void*, wl_output*) {}
-void output_scale(void*, wl_output*, int32_t) {}
+void output_scale(void* data, wl_output*, int32_t scale)
+{
+    static_cast<WaylandClient::Globals*>(data)->output_scale = scale;
+}
 void output_text(void*, wl_output*, const char*) {}
 
 const wl_output_listener output_listener = {output_geometry, output_mode, output_done,
@@ -228,8 +231,8 @@ WaylandClient::WaylandClient(const std::string& socket_path)
         round_trip();  // the output's mode
         if (!globals_.shm || !globals_.output || !globals_.pointer_manager || !globals_.screencopy)
             fail("the compositor lacks wl_shm, an output, virtual pointers or screen copies");
-        output_width_ = globals_.output_width;
-        output_height_ = globals_.output_height;
+        output_width_ = globals_.output_width / globals_.output_scale;
+        output_height_ = globals_.output_height / globals_.output_scale;
         pointer_ = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(globals_.pointer_manager,
                                                                           nullptr);
         round_trip();

@@ -28,13 +28,16 @@ public:
     WaylandClient& operator=(const WaylandClient&) = delete;
 
     // Pointer input; each returns once the compositor has handled it.
-    // Positions are output pixels; the pointer lands on the pixel's centre.
+    // Positions are the output's logical pixels (on an output of scale 2,
+    // two of its own pixels across); the pointer lands on the pixel's
+    // centre.
     void move_pointer(int x, int y);
     void press(int linux_button);
     void release(int linux_button);
 
-    // The output's pixels in this box, as the compositor next shows them;
-    // parts outside the output are left out.
+    // The output's pixels in this box of logical pixels, as the compositor
+    // next shows them: on an output of scale 2, twice as many each way.
+    // Parts outside the output are left out.
     Image copy_region(int x, int y, int width, int height);
     int output_width() const { return output_width_; }
     int output_height() const { return output_height_; }
@@ -49,8 +52,9 @@ public:
         wl_output* output = nullptr;
         zwlr_virtual_pointer_manager_v1* pointer_manager = nullptr;
         zwlr_screencopy_manager_v1* screencopy = nullptr;
-        int output_width = 0;
+        int output_width = 0;  // of its mode, in its own pixels
         int output_height = 0;
+        int output_scale = 1;
     };
 
 private:

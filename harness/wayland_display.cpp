@@ -28,7 +28,8 @@ namespace {
     throw std::runtime_error(what);
 }
 
-// Larger than any window a test asks for, as the X server's screen is.
+// The output's mode: at scale 1 larger than any window a test asks for,
+// as the X server's screen is, and at scale 2 still so.
 const int output_width = 2560;
 const int output_height = 1600;
 
@@ -165,7 +166,7 @@ bool waits_for_events(int pid)
 
 class WaylandDisplay : public Display {
 public:
-    explicit WaylandDisplay(Gl gl);
+    WaylandDisplay(Gl gl, int scale);
     ~WaylandDisplay() override { stop(); }
 
     Environment environment() const override;
@@ -196,6 +197,7 @@ private:
     void wait_for_reader();
 
     Gl gl_;
+    int scale_;  // the output's: its pixels per logical pixel each way
     Sway sway_;
     std::unique_ptr<WaylandClient> client_;
     int keyboard_keeper_ = -1;
@@ -208,9 +210,10 @@ private:
 // program still binding it. A wtype that does nothing for longer than any
 // test keeps one there for the display's life; each key then comes from a
 // wtype of its own.
-WaylandDisplay::WaylandDisplay(Gl gl)
+WaylandDisplay::WaylandDisplay(Gl gl, int scale)
     : gl_(gl),
-      sway_(output_width, output_height),
+      scale_(scale),
+      sway_(output_width, output_height, scale),
       client_(std::make_unique<WaylandClient>(sway_.socket_path()))
 {
     keyboard_keeper_ = spawn_quietly({"setpriv", "--pdeathsig", "KILL", "wtype", "-s", "2000000"},
@@ -307,14 +310,16 @@ Image WaylandDisplay::grab(WindowId window)
         return {};
     const int left = std::max(box.x - 1, 0);
     const int top = std::max(box.y - 1, 0);
-    const int right = std::min(box.x + box.width + 1, output_width);
-    const int bottom = std::min(box.y + box.height + 1, output_height);
+    const int right = std::min(box.x + box.width + 1, client_->output_width());
+    const int bottom = std::min(box.y + box.height + 1, client_->output_height());
     if (left > box.x || top > box.y || right < box.x + box.width || bottom < box.y + box.height)
         return {};  // partly off the output
+    // Sway's boxes are in logical pixels; the copy is in the output's.
     Image copy = client_->copy_region(left, top, right - left, bottom - top);
-    if (copy.width() != right - left || copy.height() != bottom - top)
+    if (copy.width() != (right - left) * scale_ || copy.height() != (bottom - top) * scale_)
         return {};
-    return window_in(copy, box, box.x - left, box.y - top);
+    const Box pixels = {0, 0, box.width * scale_, box.height * scale_};
+    return window_in(copy, pixels, (box.x - left) * scale_, (box.y - top) * scale_);
 }
 
 Point WaylandDisplay::client_origin(WindowId window)
@@ -421,7 +426,7 @@ void WaylandDisplay::resize(WindowId window, int width, int height)
     auto end = Clock::now() + hang_deadline;
     for (;;) {
         Image shown = grab(window);
-        if (shown.width() == width && shown.height() == height)
+        if (shown.width() == width * scale_ && shown.height() == height * scale_)
             return;
         if (Clock::now() >= end)
             fail("the window did not take the size " + std::to_string(width) + " by " +
@@ -489,9 +494,9 @@ Environment wayland_environment(const std::string& display_name)
             {"DISPLAY", ""}};
 }
 
-std::unique_ptr<Display> start_wayland_display(Gl gl)
+std::unique_ptr<Display> start_wayland_display(Gl gl, int scale)
 {
-    return std::make_unique<WaylandDisplay>(gl);
+    return std::make_unique<WaylandDisplay>(gl, scale);
 }
 
 }  // namespace harness

@@ -10,7 +10,10 @@
 
 namespace harness {
 
-std::unique_ptr<Display> start_wayland_display(Gl gl);
+// The output may be scaled (2: two of its pixels to a logical pixel each
+// way); windows are placed, sized and given input in logical pixels, and
+// their pictures come in the output's pixels.
+std::unique_ptr<Display> start_wayland_display(Gl gl, int scale = 1);
 
 // What points a program at the Wayland display of this name ("" for
 // none).

@@ -1,8 +1,10 @@
 // The X11 side: a private Xvfb, windows found by title, input through
-// XTest, pictures through XGetImage, and what a window manager would do
-// done by hand (there is none).
+// XTest, pictures through XGetImage. What a window manager does is done by
+// hand, or, where HARNESS_WM names one, asked of that manager, running on
+// the Xvfb (window_manager.cpp).
 #include "x11_display.h"
 #include "process.h"
+#include "window_manager.h"
 
 #include <GL/glxtokens.h>
 #include <X11/Xatom.h>
@@ -165,9 +167,11 @@ XSyncCounter server_time_counter(::Display* display)
     return found;
 }
 
+enum class Manager { as_named, none };
+
 class X11Display : public Display {
 public:
-    explicit X11Display(Gl gl);
+    X11Display(Gl gl, ScreenSize screen, Manager manager);
     ~X11Display() override { stop(); }
 
     Environment environment() const override { return x11_environment(name_); }
@@ -184,6 +188,7 @@ public:
     void resize(WindowId window, int width, int height) override;
     void set_iconic(WindowId window, bool iconic) override;
     void destroy_window(WindowId window) override;
+    std::string cannot_minimise() const override;
     void sync_with(WindowId window, const std::function<bool()>& still_running) override;
     void hold_clients() override;
     void release_clients() override;
@@ -199,15 +204,18 @@ private:
     ::Display* display_ = nullptr;
     bool held_ = false;
     XSyncCounter server_time_ = None;
+    std::unique_ptr<WindowManager> manager_;  // none: the harness does its part
 };
 
-X11Display::X11Display(Gl gl)
+X11Display::X11Display(Gl gl, ScreenSize screen, Manager manager)
 {
     int ready[2];
     if (pipe(ready) != 0)
         fail("pipe failed");
+    const std::string size =
+        std::to_string(screen.width) + "x" + std::to_string(screen.height) + "x24";
     std::vector<std::string> words = {"Xvfb",      "-displayfd", std::to_string(ready[1]),
-                                      "-screen",   "0",          "2560x1600x24",
+                                      "-screen",   "0",          size,
                                       "-nolisten", "tcp",        "-noreset"};
     if (gl == Gl::missing)
         words.insert(words.end(), {"-extension", "GLX"});
@@ -228,10 +236,20 @@ X11Display::X11Display(Gl gl)
     XSetWindowBackground(display_, DefaultRootWindow(display_), unpainted_colour);
     XClearWindow(display_, DefaultRootWindow(display_));
     XSync(display_, False);
+    if (manager == Manager::as_named) {
+        try {
+            manager_ = start_window_manager(name_, display_);
+        } catch (...) {
+            stop();
+            throw;
+        }
+    }
 }
 
 void X11Display::stop()
 {
+    if (manager_)
+        manager_->stop();
     if (display_)
         XCloseDisplay(display_);
     display_ = nullptr;
@@ -259,7 +277,8 @@ WindowId X11Display::find_window(const std::string& title, int pid)
         // A window manager puts a window it maps in the normal state. Wine
         // ignores a window's first change of state (it takes it for that),
         // so without this the first minimise would be lost.
-        set_wm_state(window, NormalState);
+        if (!manager_)
+            set_wm_state(window, NormalState);
     }
     return window;
 }
@@ -341,6 +360,10 @@ void X11Display::key_escape(WindowId window)
 
 void X11Display::close_box(WindowId window)
 {
+    if (manager_) {
+        manager_->close(Window(window));
+        return;
+    }
     XEvent event = {};
     event.xclient.type = ClientMessage;
     event.xclient.window = Window(window);
@@ -354,14 +377,35 @@ void X11Display::close_box(WindowId window)
 
 void X11Display::resize(WindowId window, int width, int height)
 {
+    if (manager_) {
+        manager_->resize(Window(window), width, height);
+        return;
+    }
     XResizeWindow(display_, Window(window), unsigned(width), unsigned(height));
     XSync(display_, False);
 }
 
-// What a window manager does to minimise a window: set its WM_STATE.
+// What a window manager does to minimise a window: set its WM_STATE. A
+// manager is asked as a program asks it (ICCCM): to minimise, a message to
+// the root window; to restore, a map request.
 void X11Display::set_iconic(WindowId window, bool iconic)
 {
-    set_wm_state(Window(window), iconic ? IconicState : NormalState);
+    if (!manager_) {
+        set_wm_state(Window(window), iconic ? IconicState : NormalState);
+        return;
+    }
+    if (std::string why = cannot_minimise(); !why.empty())
+        fail(why);
+    if (iconic)
+        XIconifyWindow(display_, Window(window), DefaultScreen(display_));
+    else
+        XMapWindow(display_, Window(window));
+    XSync(display_, False);
+}
+
+std::string X11Display::cannot_minimise() const
+{
+    return manager_ ? manager_->cannot_minimise() : std::string();
 }
 
 // The server grabbed, the program's request for the new state waits until
@@ -503,9 +547,14 @@ Environment x11_environment(const std::string& display_name)
     return {{"DISPLAY", display_name}, {"WAYLAND_DISPLAY", ""}};
 }
 
-std::unique_ptr<Display> start_x11_display(Gl gl)
+std::unique_ptr<Display> start_x11_display(Gl gl, ScreenSize screen)
 {
-    return std::make_unique<X11Display>(gl);
+    return std::make_unique<X11Display>(gl, screen, Manager::as_named);
+}
+
+std::unique_ptr<Display> start_bare_x11_display()
+{
+    return std::make_unique<X11Display>(Gl::offered, ScreenSize{}, Manager::none);
 }
 
 }  // namespace harness

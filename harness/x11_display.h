@@ -1,5 +1,6 @@
-// The X11 display: a private Xvfb, with the harness acting as the window
-// manager. Links X11, XTest, the SYNC extension and xcb-glx only.
+// The X11 display: a private Xvfb, with the window manager HARNESS_WM names
+// running on it, or with the harness acting as the window manager. Links
+// X11, XTest, the SYNC extension and xcb-glx only.
 #pragma once
 
 #include "display.h"
@@ -9,7 +10,14 @@
 
 namespace harness {
 
-std::unique_ptr<Display> start_x11_display(Gl gl);
+struct ScreenSize {
+    int width = 2560;  // larger than any window a test asks for
+    int height = 1600;
+};
+std::unique_ptr<Display> start_x11_display(Gl gl, ScreenSize screen = {});
+// An Xvfb with no window manager, whatever HARNESS_WM says, and a screen
+// larger than any window: for the pictures a program shows undisturbed.
+std::unique_ptr<Display> start_bare_x11_display();
 
 // What points a program at the X display of this name ("" for none).
 Environment x11_environment(const std::string& display_name);

@@ -49,4 +49,11 @@ namespace toolkit::mesa {
 // window's bottom on Mesa's gallium drivers (see mesa_stipple.cpp).
 void refresh_stipple_origin();
 
+// Called once before the first reshape, with the window shown: presents
+// one frame cleared to the clear colour, through swap where the window is
+// double-buffered (nullptr where it is not), so that Mesa's software path
+// sizes the framebuffer from the window as it is at the first paint, not
+// as it was asked for (see mesa_framebuffer.cpp).
+void present_cleared_frame(void (*swap)());
+
 }  // namespace toolkit::mesa

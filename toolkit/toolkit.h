@@ -20,10 +20,21 @@ void set_display_mode(Buffering buffering, int depth_bits);
 // exactly width by height pixels.
 void set_window_position_size(int x, int y, int width, int height);
 
+// Sizes and positions: the window's own size and place (set above) are in
+// the screen's units, its logical pixels. Its framebuffer, which reshape
+// sizes and mouse positions count, has as many pixels where the screen is
+// not scaled (X11, Windows) and more where it is: twice as many each way
+// on a Wayland output of scale 2.
+//
 // Opens the resizable window with exactly this title and makes its GL
 // context current: clear colour (0, 0, 0, 1), identity modelview, and the
-// default reshape installed. Ends the process with one line on stderr and
-// status 1 when there is no display or no usable GL visual.
+// default reshape installed. The default reshape maps one unit to one
+// logical pixel: viewport the whole framebuffer, projection glOrtho(0,
+// width, 0, height, -1, 1) with the window's logical width and height,
+// modelview identity. The 32 by 32 polygon stipple stays 32 framebuffer
+// pixels (OpenGL 1.1 cannot scale it), so on a scaled screen its pattern
+// is finer than the shapes it fills. Ends the process with one line on
+// stderr and status 1 when there is no display or no usable GL visual.
 void open_window(const char* title);
 
 using ReshapeFunc = void (*)(int width, int height);
@@ -33,7 +44,8 @@ using IdleFunc = void (*)();
 enum class MouseButton { left, middle, right };
 enum class MouseAction { press, release, move };
 
-// Position in client pixels, origin at the top-left, y growing downward.
+// Position in framebuffer pixels (as the reshape's sizes), origin at the
+// client area's top-left, y growing downward.
 struct MouseEvent {
     MouseAction action;
     int x;

@@ -61,16 +61,21 @@ void record_error(int, const char* description)
     state.last_error = description;
 }
 
-// One unit to one pixel. A minimised window (0 by 0) keeps the last
-// projection: glOrtho refuses an empty box.
+// One unit to one pixel of the window's own size, the viewport covering
+// its whole framebuffer (width by height pixels), which on a scaled screen
+// has more pixels than the window. A minimised window (0 by 0) keeps the
+// last projection: glOrtho refuses an empty box.
 void default_reshape(int width, int height)
 {
     glViewport(0, 0, width, height);
-    if (width == 0 || height == 0)
+    int window_width = 0;
+    int window_height = 0;
+    glfwGetWindowSize(state.window, &window_width, &window_height);
+    if (width == 0 || height == 0 || window_width == 0 || window_height == 0)
         return;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(0, width, 0, height, -1, 1);
+    glOrtho(0, window_width, 0, window_height, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }
@@ -314,6 +319,10 @@ void set_mouse_callback(MouseButton button, MouseAction action, MouseFunc handle
 
 int main_loop(DisplayFunc display)
 {
+    // A window manager may have resized the window as it mapped it; the
+    // first paint must draw at the size it has now.
+    const bool swaps = state.buffering == Buffering::double_buffered || state.presents_frames;
+    mesa::present_cleared_frame(swaps ? swap_buffers : nullptr);
     glfwGetFramebufferSize(state.window, &state.width_now, &state.height_now);
     reshape_if_resized();
     request_repaint();

@@ -19,9 +19,11 @@ snapshot_packages=(pkg-config libpng-dev libxtst-dev libxext-dev libxcb-glx0-dev
 
 # The test suites on X11 (BUILD_TESTING=ON): the snapshot tool's, and
 # GoogleTest; the install and package tests' dpkg-shlibdeps, file, lintian,
-# desktop-file-validate and man.
+# desktop-file-validate and man; the window managers the programs run
+# under (i3 with the font its configuration names, openbox) and wmctrl,
+# which asks a manager to close or resize a window.
 x11_test_packages=("${snapshot_packages[@]}" libgtest-dev dpkg-dev file lintian desktop-file-utils
-                   man-db)
+                   man-db i3-wm fonts-dejavu-core openbox wmctrl)
 
 # Their runs on Wayland (WAYLAND_TESTS=ON): the harness's Wayland display
 # (wayland-client and wayland-scanner, the wlroots protocols' descriptions,

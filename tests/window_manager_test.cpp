@@ -1,0 +1,183 @@
+// Every program under a real window manager (the one HARNESS_WM names) on
+// an X server, which frames its window and gives it a size of its own as
+// it maps it: i3 the whole workspace of a desktop-sized screen, openbox on
+// a screen smaller than every window that window shrunk to fit.
+// The first picture must be the whole scene at that size, as the program
+// shows it at that size on a bare X server; resizing through the manager
+// must show the scene at the new size; Escape and the manager's own close
+// must each end the program with status 0.
+#include <harness.h>
+#include <programs.h>
+#include <x11_display.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <string>
+
+using namespace harness;
+
+namespace {
+
+std::string window_manager()
+{
+    const char* name = std::getenv("HARNESS_WM");
+    return name ? name : "";
+}
+
+// A stacking manager shrinks only a window larger than the screen.
+ScreenSize screen_for(const std::string& manager)
+{
+    if (manager == "openbox")
+        return {640, 360};
+    return {1280, 1024};
+}
+
+// How many pixels differ, and the first of them, for a failure's message.
+std::string difference(const Image& seen, const Image& expected)
+{
+    if (seen.width() != expected.width() || seen.height() != expected.height())
+        return "seen " + std::to_string(seen.width()) + " by " + std::to_string(seen.height()) +
+               ", expected " + std::to_string(expected.width()) + " by " +
+               std::to_string(expected.height());
+    int count = 0;
+    std::string first;
+    for (int y = 0; y < seen.height(); ++y)
+        for (int x = 0; x < seen.width(); ++x)
+            if (seen.at(x, y) != expected.at(x, y) && count++ == 0)
+                first = " (first at " + std::to_string(x) + ", " + std::to_string(y) + ")";
+    return std::to_string(count) + " pixels differ" + first;
+}
+
+// spincube never holds still, so of its pictures only this is known: the
+// cube, turned however far and of whatever size, centred in the window.
+bool cube_centred(const Image& frame)
+{
+    int left = frame.width();
+    int right = -1;
+    int bottom = frame.height();
+    int top = -1;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            if (frame.at(x, y) != Rgb{0, 0, 0}) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                bottom = std::min(bottom, y);
+                top = std::max(top, y);
+            }
+    const int slack = 2;  // pixels on an edge's line go either way
+    return right >= 0 && std::abs(left - (frame.width() - 1 - right)) <= slack &&
+           std::abs(bottom - (frame.height() - 1 - top)) <= slack;
+}
+
+class UnderAWindowManager : public ::testing::TestWithParam<ListedProgram> {
+protected:
+    void SetUp() override
+    {
+        if (window_manager().empty())
+            GTEST_SKIP() << "HARNESS_WM names no window manager to run under";
+        server =
+            std::make_unique<Server>(start_x11_display(Gl::offered, screen_for(window_manager())));
+    }
+
+    std::unique_ptr<Program> start(Server& on)
+    {
+        auto program = std::make_unique<Program>(on, BUILD_DIR "/" + GetParam().name);
+        program->find_window(GetParam().title);
+        return program;
+    }
+
+    // What the program shows at this size on an X server of its own with
+    // no manager: resized there after its first picture.
+    Image undisturbed_picture(int width, int height)
+    {
+        Server bare(start_bare_x11_display());
+        auto program = start(bare);
+        Image first = program->settled_frame();
+        program->resize(width, height);
+        program->next_frame(first);
+        return program->settled_frame();
+    }
+
+    // Waits for the program to show at its window's present size what it
+    // shows undisturbed at that size (spincube: its cube centred).
+    void expect_whole_scene(Program& program)
+    {
+        program.sync();
+        const Image now = program.grab();
+        ASSERT_FALSE(now.empty()) << "the window is not shown";
+        if (GetParam().animated) {
+            program.wait_for_frame(cube_centred, "the cube centred in the window");
+        } else {
+            const Image expected = undisturbed_picture(now.width(), now.height());
+            Image last;
+            try {
+                program.wait_for_frame(
+                    [&](const Image& frame) {
+                        last = frame;
+                        return frame == expected;
+                    },
+                    "the whole scene");
+            } catch (const std::exception& error) {
+                FAIL() << error.what() << ": " << difference(last, expected);
+            }
+        }
+        EXPECT_EQ(program.errors(), "");
+    }
+
+    std::unique_ptr<Server> server;
+};
+
+TEST_P(UnderAWindowManager, FirstPictureIsTheWholeSceneAtTheSizeTheManagerGave)
+{
+    auto program = start(*server);
+    program->sync();
+    const Image first = program->grab();
+    ASSERT_FALSE(first.width() == GetParam().width && first.height() == GetParam().height)
+        << window_manager() << " left the window at the size it asked for, so this shows nothing";
+    expect_whole_scene(*program);
+}
+
+TEST_P(UnderAWindowManager, ResizedThroughTheManagerShowsTheWholeSceneAtTheNewSize)
+{
+    auto program = start(*server);
+    program->sync();
+    const int width = 431;  // within each manager's screen
+    const int height = 301;
+    program->resize(width, height);
+    program->wait_for_frame(
+        [&](const Image& f) { return f.width() == width && f.height() == height; },
+        "a picture of the new size");
+    expect_whole_scene(*program);
+}
+
+TEST_P(UnderAWindowManager, EscapeAndTheManagersCloseEachEndItWithStatusZero)
+{
+    struct Case {
+        const char* how;
+        void (Program::*act)();
+    };
+    const Case cases[] = {{"Escape", &Program::key_escape},
+                          {"the manager's close", &Program::close_box}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        auto program = start(*server);
+        program->sync();
+        ((*program).*c.act)();
+        EXPECT_EQ(program->wait_exit(), 0);
+        EXPECT_EQ(program->errors(), "");
+    }
+}
+
+std::string test_name(const testing::TestParamInfo<ListedProgram>& info)
+{
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Listed, UnderAWindowManager, testing::ValuesIn(listed_programs()),
+                         test_name);
+
+}  // namespace
