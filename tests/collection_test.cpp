@@ -53,12 +53,24 @@ TEST(Collection, EveryProgramDirectoryIsListed)
     EXPECT_EQ(listed_programs().size(), 11u);
 }
 
+// The README shows a still program's picture and an animated one's
+// animation; every program has a picture, its desktop entry's icon.
+std::string shown_picture(const ListedProgram& program)
+{
+    return "docs/gallery/" + program.name + (program.animated ? ".gif" : ".png");
+}
+
 TEST(Collection, EveryListedProgramHasItsPicture)
 {
     const std::string png_signature = "\x89PNG\r\n\x1a\n";
+    const std::string gif_signature = "GIF89a";
     for (const ListedProgram& program : listed_programs()) {
         std::string picture = "docs/gallery/" + program.name + ".png";
         EXPECT_EQ(read_file(top / picture).substr(0, 8), png_signature) << picture;
+        if (program.animated) {
+            EXPECT_EQ(read_file(top / shown_picture(program)).substr(0, 6), gif_signature)
+                << shown_picture(program);
+        }
     }
 }
 
@@ -66,8 +78,8 @@ TEST(Collection, ReadmeTableIsTheListsTable)
 {
     std::string expected = "| Program | Picture | What it shows | Input |\n|---|---|---|---|\n";
     for (const ListedProgram& program : listed_programs())
-        expected += "| `" + program.name + "` | <img src=\"docs/gallery/" + program.name +
-                    ".png\" width=\"240\"> | " + program.shows + " | " + program.input + " |\n";
+        expected += "| `" + program.name + "` | <img src=\"" + shown_picture(program) +
+                    "\" width=\"240\"> | " + program.shows + " | " + program.input + " |\n";
     const std::string readme = read_file(top / "README.md");
     const std::string begin = "<!-- programs -->\n";
     const std::string end = "<!-- /programs -->\n";

@@ -14,6 +14,10 @@ program_packages=(cmake make g++ pkg-config libglfw3-dev libgl-dev libglu1-mesa-
                   libgl1-mesa-dri libx11-dev)
 snapshot_packages=(libxtst-dev libxcb-glx0-dev libpng-dev xvfb xauth)
 test_packages=(libgtest-dev dpkg-dev file lintian desktop-file-utils man-db)
+# tools/gallery's, besides the snapshot tool's: ImageMagick (the build
+# whose convert it calls by path), which makes the animated programs'
+# pictures.
+gallery_packages=(imagemagick-6.q16)
 packages=("${program_packages[@]}" "${snapshot_packages[@]}" "${test_packages[@]}")
 source "$top/tools/wayland.sh"  # and what the Wayland runs of the tests need
 
