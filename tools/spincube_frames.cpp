@@ -89,7 +89,8 @@ std::optional<Pose> only_fit(const Image& frame)
 // the pose is not told for sure, it is spun on a little and stopped again.
 Pose stop(Server& server, Program& program)
 {
-    for (;;) {
+    auto end = Clock::now() + hang_deadline;
+    while (Clock::now() < end) {
         {
             HeldClients held(server);
             Image frame = program.grab();
@@ -102,11 +103,13 @@ Pose stop(Server& server, Program& program)
             return *pose;
         program.click(Button::left);
     }
+    throw std::runtime_error("no pose of the cube fits its frames when stopped");
 }
 
 // Right presses while stopped, each one's frame awaited before the next;
-// then the pose they lead to, which the cube must rest at.
-Pose press_right(Program& program, Pose stopped, int times)
+// then the pose they lead to, if the cube rests at it (something else may
+// have asked for a paint meanwhile).
+std::optional<Pose> press_right(Program& program, Pose stopped, int times)
 {
     Image frame = program.grab();
     for (int i = 0; i < times; ++i) {
@@ -115,7 +118,7 @@ Pose press_right(Program& program, Pose stopped, int times)
     }
     Pose expected = grown(stopped, times);
     if (exact_fits(program.settled_frame(), {expected}).empty())
-        throw std::runtime_error("right presses while stopped did not grow the cube as counted");
+        return {};
     return expected;
 }
 
@@ -144,20 +147,50 @@ void spin_from(Server& server, Program& program, const Pose& stopped, int last_f
         std::vector<Pose> fits = exact_fits(frame, ahead);
         if (fits.empty())
             return;
-        while (path(++seen) != fits[0]) {
-        }
+        int j = seen + 1;
+        while (path(j) != fits[0])
+            ++j;
+        seen = j;
         int index = kept_index(path(seen));
         if (index >= 0 && !kept.count(index) && only_fit(frame) == path(seen))
             kept.emplace(index, frame);
     }
 }
 
-// The stretch's frames, in order.
-std::vector<Image> stretch_frames(Server& server, Program& program)
+// How the spin is to come to a missing frame of the stretch from where the
+// cube rests: the right presses before it, which grow the cube, and the
+// frames after the left press until the frame's angle.
+struct Approach {
+    int index;
+    int presses;
+    int turns;
+};
+
+// The missing frame quickest to come to. The left press's frame grows the
+// cube once more, and each frame of the spin turns and grows it.
+Approach quickest_approach(const Pose& stopped, const std::map<int, Image>& kept)
 {
     // What a right press costs against a frame of spin: a round trip to the
     // program and a settled look against a look.
     const int press_cost = 8;
+    Approach best = {-1, 0, 0};
+    for (int index = 0; index < kept_count; ++index) {
+        if (kept.count(index))
+            continue;
+        Pose pose = from_start(index * stride);
+        int turns = (pose.angle - stopped.angle + 360) % 360;
+        int growth_there = stopped.growth + 1 + turns;
+        int presses =
+            ((pose.growth - growth_there) % growth_period + growth_period) % growth_period;
+        if (best.index < 0 || press_cost * presses + turns < press_cost * best.presses + best.turns)
+            best = {index, presses, turns};
+    }
+    return best;
+}
+
+// The stretch's frames, in order.
+std::vector<Image> stretch_frames(Server& server, Program& program)
+{
     std::map<int, Image> kept;
     auto last_progress = Clock::now();
     while (int(kept.size()) < kept_count) {
@@ -165,32 +198,17 @@ std::vector<Image> stretch_frames(Server& server, Program& program)
             throw std::runtime_error("no frame of the stretch was kept for a long time; " +
                                      std::to_string(kept_count - kept.size()) + " are missing");
         Pose stopped = stop(server, program);
-        // The missing frame quickest to come to: the spin turns the cube to
-        // its angle, and the presses before it grow the cube to its growth
-        // there, the left press's frame growing it once more.
-        int best_cost = 0, turns = 0, presses = 0, target = -1;
-        for (int index = 0; index < kept_count; ++index) {
-            if (kept.count(index))
-                continue;
-            Pose pose = from_start(index * stride);
-            int to_angle = (pose.angle - stopped.angle + 360) % 360;
-            int growth_there = stopped.growth + 1 + to_angle;
-            int to_growth =
-                ((pose.growth - growth_there) % growth_period + growth_period) % growth_period;
-            int cost = press_cost * to_growth + to_angle;
-            if (target < 0 || cost < best_cost) {
-                best_cost = cost;
-                turns = to_angle;
-                presses = to_growth;
-                target = index;
-            }
+        Approach approach = quickest_approach(stopped, kept);
+        std::optional<Pose> grown_to = press_right(program, stopped, approach.presses);
+        if (!grown_to) {
+            program.click(Button::left);  // spinning again, to stop anew
+            continue;
         }
-        // The spin comes to the target turns frames after the press, and
-        // to the end of the stretch this many after that.
-        int rest_of_stretch = stretch_length - 1 - target * stride;
+        // The spin comes to the frame turns frames after the press, and to
+        // the end of the stretch this many after that.
+        int rest_of_stretch = stretch_length - 1 - approach.index * stride;
         size_t before = kept.size();
-        spin_from(server, program, press_right(program, stopped, presses), turns + rest_of_stretch,
-                  kept);
+        spin_from(server, program, *grown_to, approach.turns + rest_of_stretch, kept);
         if (kept.size() > before)
             last_progress = Clock::now();
     }
