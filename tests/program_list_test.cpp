@@ -24,6 +24,22 @@ namespace {
 
 const fs::path copy = COPY_DIR;
 
+// Each program's columns as the validator reads them, as the shell reader
+// prints them: tab-separated, the name first and the title unquoted.
+std::string columns_of(const ListedProgram& program)
+{
+    std::string links;
+    for (const std::string& link : program.links)
+        links += (links.empty() ? "" : ",") + link;
+    return program.name + "\t" + program.directory + "\t" + program.title + "\t" +
+           std::to_string(program.width) + "x" + std::to_string(program.height) + "+" +
+           std::to_string(program.x) + "+" + std::to_string(program.y) + "\t" +
+           (program.double_buffered ? "double" : "single") + "\t" +
+           std::to_string(program.depth_bits) + "\t" + (links.empty() ? "-" : links) + "\t" +
+           (program.animated ? "animated" : "still") + "\t" + program.shows + "\t" + program.input +
+           "\n";
+}
+
 class ProgramList : public ::testing::Test {
 protected:
     void SetUp() override
@@ -139,24 +155,13 @@ TEST_F(ProgramList, AGoodListIsCopiedAsItIs)
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(run.output, "");
         EXPECT_EQ(read_file(copy_path()), read_file(list));
-        EXPECT_EQ(read_program_list(copy_path()).size(), programs.size());
+        std::string read, listed;
+        for (const ListedProgram& program : read_program_list(copy_path()))
+            read += columns_of(program);
+        for (const ListedProgram& program : listed_programs())
+            listed += columns_of(program);
+        EXPECT_EQ(read, listed);
     }
-}
-
-// Each program's columns as the validator reads them, as the shell reader
-// prints them: tab-separated, the name first and the title unquoted.
-std::string columns_of(const ListedProgram& program)
-{
-    std::string links;
-    for (const std::string& link : program.links)
-        links += (links.empty() ? "" : ",") + link;
-    return program.name + "\t" + program.directory + "\t" + program.title + "\t" +
-           std::to_string(program.width) + "x" + std::to_string(program.height) + "+" +
-           std::to_string(program.x) + "+" + std::to_string(program.y) + "\t" +
-           (program.double_buffered ? "double" : "single") + "\t" +
-           std::to_string(program.depth_bits) + "\t" + (links.empty() ? "-" : links) + "\t" +
-           (program.animated ? "animated" : "still") + "\t" + program.shows + "\t" + program.input +
-           "\n";
 }
 
 TEST_F(ProgramList, TheShellAndCMakeReadersSplitItAsTheValidatorReadsIt)
