@@ -94,8 +94,8 @@ int run(int argc, char** argv)
         throw std::runtime_error("cannot read " + options.template_path);
     auto started = harness::Clock::now();
     WorkDirectory work;
-    // The benchmarks measure on X11, on Xvfb.
-    harness::Server server(harness::start_x11_display(harness::Gl::offered));
+    // The benchmarks measure on X11, on an Xvfb with no window manager.
+    harness::Server server(harness::start_bare_x11_display());
     Shim shim(server.environment(), BENCH_SHIM, work.path());
     Report report;
 

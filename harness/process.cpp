@@ -6,9 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <thread>
 
 namespace harness {
@@ -106,6 +109,17 @@ std::string read_file(const std::string& path)
 void pause_briefly()
 {
     std::this_thread::sleep_for(milliseconds(15));
+}
+
+std::string make_temporary_directory(const std::string& prefix)
+{
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::string parent = tmpdir && *tmpdir ? tmpdir : "/tmp";
+    std::string path = parent + "/" + prefix + "-XXXXXX";
+    if (!mkdtemp(path.data()))
+        throw std::runtime_error("cannot make a directory in " + parent + ": " +
+                                 std::strerror(errno));
+    return path;
 }
 
 }  // namespace harness

@@ -39,5 +39,8 @@ void append_available(int fd, std::string& into);
 bool end_process(int pid, milliseconds grace);
 std::string read_file(const std::string& path);
 void pause_briefly();
+// A new empty directory PREFIX-XXXXXX in TMPDIR (/tmp if unset), for files
+// of this process's own; throws if it cannot be made.
+std::string make_temporary_directory(const std::string& prefix);
 
 }  // namespace harness

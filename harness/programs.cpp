@@ -1,6 +1,7 @@
 #include "programs.h"
 
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -69,25 +70,42 @@ void PrintTo(const ListedProgram& program, std::ostream* out)
     *out << program.name;
 }
 
-// Lines starting with # are comments.
+// Lines starting with # are comments, and blank lines are skipped; a line
+// may end in a carriage return, as in a checkout on Windows.
+std::vector<ListedProgram> parse_program_list(std::istream& list, const std::string& path)
+{
+    std::vector<ListedProgram> programs;
+    std::map<std::string, int> lines_of_names;
+    int number = 0;
+    for (std::string line; std::getline(list, line);) {
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (trimmed(line).empty() || line[0] == '#')
+            continue;
+        try {
+            ListedProgram program = parse_entry(split(line, '|'));
+            auto [first, added] = lines_of_names.emplace(program.name, number);
+            if (!added)
+                throw std::runtime_error("a second program named " + program.name +
+                                         " (the first is on line " + std::to_string(first->second) +
+                                         ")");
+            programs.push_back(program);
+        } catch (const std::exception& error) {
+            throw std::runtime_error(path + ":" + std::to_string(number) + ": " + error.what());
+        }
+    }
+    if (programs.empty())
+        throw std::runtime_error(path + ": no programs");
+    return programs;
+}
+
 std::vector<ListedProgram> read_program_list(const std::string& path)
 {
     std::ifstream list(path);
     if (!list)
         throw std::runtime_error("cannot read " + path);
-    std::vector<ListedProgram> programs;
-    int number = 0;
-    for (std::string line; std::getline(list, line);) {
-        ++number;
-        if (line.empty() || line[0] == '#')
-            continue;
-        try {
-            programs.push_back(parse_entry(split(line, '|')));
-        } catch (const std::exception& error) {
-            throw std::runtime_error(path + ":" + std::to_string(number) + ": " + error.what());
-        }
-    }
-    return programs;
+    return parse_program_list(list, path);
 }
 
 ListedProgram listed_program(const std::vector<ListedProgram>& programs, const std::string& name)

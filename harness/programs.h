@@ -1,7 +1,11 @@
 // The one list of programs (programs.list at the top of the source tree),
-// as the tests, the tools and the benchmarks read it.
+// as the tests, the tools and the benchmarks read it. This reader is also
+// the list's one validator: the build runs it (tools/check_program_list),
+// so a malformed line fails the build; the CMake and shell readers only
+// split lines into columns.
 #pragma once
 
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -30,13 +34,18 @@ struct ListedProgram {
 void PrintTo(const ListedProgram& program, std::ostream* out);
 
 // Every program of the list at path, in its order; throws if the file
-// cannot be read or a line is malformed.
+// cannot be read, or it lists no program, or a line is malformed or names
+// a program again, saying "PATH:LINE: what is wrong".
 std::vector<ListedProgram> read_program_list(const std::string& path);
+// The same, of a list read from the stream, named path in messages.
+std::vector<ListedProgram> parse_program_list(std::istream& list, const std::string& path);
 
 // The one named name; throws if there is none.
 ListedProgram listed_program(const std::vector<ListedProgram>& programs, const std::string& name);
 
-// The source tree's list, read once.
+// The list, read once from the build tree's copy of it, which the build
+// writes once it has checked the source tree's: editing the source's list
+// while the tests run changes nothing for them.
 const std::vector<ListedProgram>& listed_programs();
 ListedProgram listed_program(const std::string& name);
 

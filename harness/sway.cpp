@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,13 +43,19 @@ bool as_root()
 
 std::string make_runtime_dir()
 {
-    char path[] = "/tmp/harness-wayland-XXXXXX";
-    if (!mkdtemp(path))
-        fail("cannot make a runtime directory for sway");
+    std::string path = make_temporary_directory("harness-wayland");
     if (as_root()) {
         const passwd* nobody = getpwnam("nobody");
-        if (!nobody || chown(path, nobody->pw_uid, nobody->pw_gid) != 0)
+        if (!nobody || chown(path.c_str(), nobody->pw_uid, nobody->pw_gid) != 0)
             fail("cannot give sway's runtime directory to the user nobody");
+        // nobody reaches it only through parents that let anyone in.
+        for (std::filesystem::path parent = std::filesystem::path(path).parent_path();
+             parent != parent.root_path(); parent = parent.parent_path()) {
+            struct stat status;
+            if (stat(parent.c_str(), &status) != 0 || !(status.st_mode & S_IXOTH))
+                fail("sway runs as the user nobody, who cannot enter " + parent.string() +
+                     ": set TMPDIR to a directory anyone can enter");
+        }
     }
     return path;
 }

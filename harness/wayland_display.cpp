@@ -53,14 +53,11 @@ std::string library_path()
 // made once per test process and removed at its end.
 const char* empty_runtime_dir()
 {
-    static char path[] = "/tmp/harness-no-wayland-XXXXXX";
-    static const bool made = [] {
-        if (!mkdtemp(path))
-            fail("cannot make an empty runtime directory");
-        std::atexit([] { rmdir(path); });
-        return true;
-    }();
-    return made ? path : nullptr;
+    static const std::string path = make_temporary_directory("harness-no-wayland");
+    // Registered once path is made, so run before path is destroyed.
+    static const int removed_at_exit = std::atexit([] { rmdir(path.c_str()); });
+    (void)removed_at_exit;
+    return path.c_str();
 }
 
 struct Box {

@@ -1,11 +1,12 @@
-# cmake -DSOURCE_DIR=... -DOUTPUT_DIR=... -DVERSION=... -P generate.cmake
+# cmake -DSOURCE_DIR=... -DOUTPUT_DIR=... -DPROGRAM_LIST=... -DVERSION=... -P generate.cmake
 #
-# Writes, from programs.list, the manual page of gl-feature-demos and a
-# desktop entry template for each program (its paths are filled in when it
-# is installed), and the compressed changelog, into OUTPUT_DIR.
+# Writes, from the list (PROGRAM_LIST, the build's checked copy of
+# programs.list), the manual page of gl-feature-demos and a desktop entry
+# template for each program (its paths are filled in when it is
+# installed), and the compressed changelog, into OUTPUT_DIR.
 cmake_minimum_required(VERSION 3.22)
 include(${SOURCE_DIR}/cmake/ProgramList.cmake)
-read_program_list(${SOURCE_DIR}/programs.list)
+read_program_list(${PROGRAM_LIST})
 set(here ${CMAKE_CURRENT_LIST_DIR})
 
 # The release's version and date, from the changelog's latest entry.

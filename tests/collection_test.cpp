@@ -1,6 +1,9 @@
-// The collection stays whole: every program directory is in the list of
-// programs, every listed program has its picture, the README's table is
-// the one the list gives, and ./run lists the programs.
+// The collection stays whole: the source tree's program directories are
+// the listed ones, the programs the collection is made of are all listed,
+// every listed program has its picture, the README's table is the one the
+// list gives, and ./run lists the programs. Besides the source tree's
+// directories, what it reads comes from the build tree's copy (COPY_DIR),
+// as the list itself does.
 #include "listing.h"
 #include "shell.h"
 
@@ -18,7 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path top = SOURCE_DIR;
+const fs::path source_tree = SOURCE_DIR;
+const fs::path copy = COPY_DIR;
 
 std::string read_file(const fs::path& path)
 {
@@ -26,7 +30,7 @@ std::string read_file(const fs::path& path)
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-// Directories of programs.list, such as "lighting/swatches".
+// Directories of the list, such as "lighting/swatches".
 std::set<std::string> listed_directories()
 {
     std::set<std::string> directories;
@@ -35,30 +39,68 @@ std::set<std::string> listed_directories()
     return directories;
 }
 
-// Directories two levels down holding a source file named after them.
+// Whether a directory at the top of the source tree may hold programs:
+// not one of the project's own parts, nor hidden, nor a build tree.
+bool may_hold_programs(const fs::directory_entry& entry)
+{
+    static const std::set<std::string> parts = {"toolkit", "harness",   "tests", "tools",
+                                                "bench",   "packaging", "docs",  "cmake"};
+    const std::string name = entry.path().filename();
+    return entry.is_directory() && name[0] != '.' && !parts.count(name) &&
+           name.rfind("build", 0) != 0 && !fs::exists(entry.path() / "CMakeCache.txt");
+}
+
+// Program directories, found by their shape: DIRECTORY/NAME holding
+// NAME.cpp, in a directory that may hold programs.
 std::set<std::string> program_directories()
 {
     std::set<std::string> directories;
-    for (const char* subsystem : {"lighting", "color", "fog", "texture", "surface"})
-        for (const fs::directory_entry& entry : fs::directory_iterator(top / subsystem))
-            if (entry.is_directory() &&
-                fs::exists(entry.path() / (entry.path().filename().string() + ".cpp")))
-                directories.insert(std::string(subsystem) + "/" + entry.path().filename().string());
+    for (const fs::directory_entry& group : fs::directory_iterator(source_tree)) {
+        if (!may_hold_programs(group))
+            continue;
+        for (const fs::directory_entry& entry : fs::directory_iterator(group.path())) {
+            const std::string name = entry.path().filename();
+            if (entry.is_directory() && fs::is_regular_file(entry.path() / (name + ".cpp")))
+                directories.insert(group.path().filename().string() + "/" + name);
+        }
+    }
     return directories;
 }
 
 TEST(Collection, EveryProgramDirectoryIsListed)
 {
     EXPECT_EQ(listed_directories(), program_directories());
-    EXPECT_EQ(listed_programs().size(), 11u);
+}
+
+TEST(Collection, ListsTheProgramsItIsMadeOf)
+{
+    std::set<std::string> listed;
+    for (const ListedProgram& program : listed_programs())
+        listed.insert(program.name);
+    for (const char* name :
+         {"swatches", "tintpair", "twinlamps", "orbitlamp", "huecube", "spincube", "hazerings",
+          "stripekettle", "rampquads", "patchhill", "maskfill"})
+        EXPECT_TRUE(listed.count(name)) << name << " is not in the list";
+}
+
+// The README shows a still program's picture and an animated one's
+// animation; every program has a picture, its desktop entry's icon.
+std::string shown_picture(const ListedProgram& program)
+{
+    return "docs/gallery/" + program.name + (program.animated ? ".gif" : ".png");
 }
 
 TEST(Collection, EveryListedProgramHasItsPicture)
 {
     const std::string png_signature = "\x89PNG\r\n\x1a\n";
+    const std::string gif_signature = "GIF89a";
     for (const ListedProgram& program : listed_programs()) {
         std::string picture = "docs/gallery/" + program.name + ".png";
-        EXPECT_EQ(read_file(top / picture).substr(0, 8), png_signature) << picture;
+        EXPECT_EQ(read_file(copy / picture).substr(0, 8), png_signature) << picture;
+        if (program.animated) {
+            EXPECT_EQ(read_file(copy / shown_picture(program)).substr(0, 6), gif_signature)
+                << shown_picture(program);
+        }
     }
 }
 
@@ -66,9 +108,9 @@ TEST(Collection, ReadmeTableIsTheListsTable)
 {
     std::string expected = "| Program | Picture | What it shows | Input |\n|---|---|---|---|\n";
     for (const ListedProgram& program : listed_programs())
-        expected += "| `" + program.name + "` | <img src=\"docs/gallery/" + program.name +
-                    ".png\" width=\"240\"> | " + program.shows + " | " + program.input + " |\n";
-    const std::string readme = read_file(top / "README.md");
+        expected += "| `" + program.name + "` | <img src=\"" + shown_picture(program) +
+                    "\" width=\"240\"> | " + program.shows + " | " + program.input + " |\n";
+    const std::string readme = read_file(copy / "README.md");
     const std::string begin = "<!-- programs -->\n";
     const std::string end = "<!-- /programs -->\n";
     size_t from = readme.find(begin);
@@ -83,8 +125,9 @@ TEST(Collection, ReadmeTableIsTheListsTable)
 
 TEST(Collection, LauncherListsEveryProgramAndRefusesUnknownNames)
 {
-    // Listing and refusing happen before anything is installed or built.
-    const std::string run = (top / "run").string();
+    // Listing and refusing happen before anything is installed or built;
+    // the copy's launcher reads the copy's list.
+    const std::string run = (copy / "run").string();
     CommandRun listing = run_command(run);
     CommandRun help = run_command(run + " --help");
     CommandRun unknown = run_command(run + " nosuchprogram");
@@ -104,7 +147,7 @@ TEST(Collection, LauncherListsEveryProgramAndRefusesUnknownNames)
 // stderr closed the status still says why.
 TEST(Collection, LauncherRefusesEveryArgumentButExactlyAProgramsName)
 {
-    const std::string run = shell_quoted((top / "run").string());
+    const std::string run = shell_quoted((copy / "run").string());
     for (const std::string& name : not_program_names) {
         CommandRun refused = run_command(run + " " + shell_quoted(name));
         EXPECT_EQ(refused.status, 2) << name;

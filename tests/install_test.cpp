@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -106,9 +107,7 @@ class Installed : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        char name[] = "/tmp/install-test-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        top = name;
+        top = make_temporary_directory("install-test");
         prefix = top / "a user's \"odd\" $HOME `dir` 100%";
         CommandRun install =
             run_command(std::string(CMAKE_COMMAND) + " --install " BUILD_DIR " --prefix " +
@@ -247,14 +246,15 @@ TEST_F(Installed, EveryProgramHasADesktopEntryWithItsGalleryPictureAsIcon)
         EXPECT_EQ(exec_arguments(entry_value(entry, "Exec")),
                   (std::vector<std::string>{command(), program.name}));
         EXPECT_EQ(entry_value(entry, "Comment"), program.shows);
-        EXPECT_EQ(entry_value(entry, "Categories"), "Graphics;Education;");
+        // One main category, so that the menu shows the entry once.
+        EXPECT_EQ(entry_value(entry, "Categories"), "Graphics;3DGraphics;");
         std::string icon = string_value(entry_value(entry, "Icon"));
-        EXPECT_EQ(read_file(icon), read_file(SOURCE_DIR "/docs/gallery/" + program.name + ".png"))
+        EXPECT_EQ(read_file(icon), read_file(COPY_DIR "/docs/gallery/" + program.name + ".png"))
             << icon;
         CommandRun validate = run_command("desktop-file-validate " + shell_quoted(path.string()));
         EXPECT_EQ(validate.status, 0) << validate.output;
-        EXPECT_EQ(validate.output.find("error:"), std::string::npos) << validate.output;
-        EXPECT_EQ(validate.output.find("warning:"), std::string::npos) << validate.output;
+        for (const char* kind : {"error:", "warning:", "hint:"})
+            EXPECT_EQ(validate.output.find(kind), std::string::npos) << validate.output;
     }
 }
 
@@ -291,6 +291,34 @@ TEST_F(Installed, DamagedInstallationSaysWhatIsMissingInOneLine)
         EXPECT_EQ(run.output, c.line);
     }
     fs::remove_all(damaged);
+}
+
+// Each program's source, with the files of the project's own that it
+// includes, to read where Debian keeps a package's examples; the manual
+// page says where.
+TEST_F(Installed, EveryProgramsSourceIsAmongTheExamplesAsTheManualPageSays)
+{
+    fs::path examples = prefix / "share" / "doc" / "gl-feature-demos" / "examples";
+    std::set<std::string> installed;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(examples))
+        installed.insert(entry.path().filename());
+    EXPECT_TRUE(installed.count("toolkit.h"));
+    const std::regex own_header("#include \"([^\"]+)\"");
+    for (const ListedProgram& program : listed_programs()) {
+        std::string source = program.directory + "/" + program.name + ".cpp";
+        SCOPED_TRACE(source);
+        std::string text = read_file(examples / source);
+        EXPECT_FALSE(text.empty());
+        EXPECT_EQ(text, read_file(COPY_DIR "/" + source));
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), own_header);
+             it != std::sregex_iterator(); ++it)
+            EXPECT_TRUE(installed.count((*it)[1].str())) << (*it)[1] << " among the examples";
+    }
+    fs::path page = prefix / "share" / "man" / "man6" / "gl-feature-demos.6.gz";
+    CommandRun man = run_command("MANWIDTH=1000 man -l " + shell_quoted(page.string()));
+    EXPECT_NE(man.output.find("FILES\n       /usr/share/doc/gl-feature-demos/examples/\n"),
+              std::string::npos)
+        << man.output;
 }
 
 // Rendered as man shows it, wide enough that no paragraph wraps.

@@ -1,6 +1,10 @@
-// The Debian package cpack makes: lintian finds nothing wrong with it, and
-// it is named and depends as a Debian user expects.
+// The Debian package cpack makes: lintian finds nothing wrong with it; it
+// is named, described and depends as a Debian user expects; it ships each
+// program's source as an example.
 #include "shell.h"
+
+#include <process.h>
+#include <programs.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +15,8 @@
 #include <sstream>
 #include <string>
 
+using harness::listed_programs;
+using harness::ListedProgram;
 namespace fs = std::filesystem;
 
 namespace {
@@ -19,9 +25,7 @@ class Package : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        char name[] = "/tmp/package-test-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        directory = name;
+        directory = harness::make_temporary_directory("package-test");
         CommandRun cpack =
             run_command(std::string(CPACK_COMMAND) +
                         " --config " BUILD_DIR "/CPackConfig.cmake -B " + directory.string());
@@ -85,6 +89,28 @@ TEST_F(Package, IsNamedAfterItsVersionAndArchitectureAndDependsOnWhatItLinks)
          {"libc6", "libstdc++6", "libx11-6", "libopengl0", "libglu1-mesa | libglu1",
           "libglfw3 | libglfw3-wayland", "libgl1-mesa-dri"})
         EXPECT_TRUE(groups.count(wanted)) << wanted << " in: " << depends;
+}
+
+// The description takes the programs and what each shows from the list,
+// so that it names each one whatever the list holds.
+TEST_F(Package, DescriptionSaysWhatEachListedProgramShows)
+{
+    // Its words, however the lines are broken.
+    std::string words = std::regex_replace(field("Description"), std::regex("\\s+"), " ");
+    for (const ListedProgram& program : listed_programs()) {
+        std::string said = " " + program.name + ": " + program.shows + ". ";
+        EXPECT_NE(words.find(said), std::string::npos) << said << "in:\n" << field("Description");
+    }
+}
+
+TEST_F(Package, ShipsEveryProgramsSourceAmongTheExamples)
+{
+    std::string contents = run_command("dpkg-deb --contents " + deb.string()).output;
+    for (const ListedProgram& program : listed_programs()) {
+        std::string file = " ./usr/share/doc/gl-feature-demos/examples/" + program.directory + "/" +
+                           program.name + ".cpp\n";
+        EXPECT_NE(contents.find(file), std::string::npos) << file << "in:\n" << contents;
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <comparison.h>
 #include <harness.h>
 #include <programs.h>
+#include <spincube_model.h>
 
 #include <gtest/gtest.h>
 
@@ -24,151 +25,11 @@
 
 using namespace harness;
 using namespace harness::color_cube_model;
+using namespace harness::spincube_model;
 
 namespace {
 
 const std::string title = listed_program("spincube").title;
-
-// Where the animation stands: the angle about y, z and x, and the frames
-// drawn since the cube was last at a tenth of its size. It grows by 0.005
-// a frame up to full size 180 frames on, and the next frame starts again
-// at a tenth; the single-precision sums stay within a millionth of these
-// values.
-struct Pose {
-    int angle;
-    int growth;
-};
-const int growth_period = 181;
-
-double scale_of(const Pose& pose)
-{
-    return 0.1 + 0.005 * pose.growth;
-}
-
-// Turning by 180 degrees about y, z and x is turning by none at all, so
-// the angles 180 and 360 draw the same picture.
-bool same_turn(int a, int b)
-{
-    return a == b || (a % 180 == 0 && b % 180 == 0);
-}
-
-bool operator==(const Pose& a, const Pose& b)
-{
-    return same_turn(a.angle, b.angle) && a.growth == b.growth;
-}
-
-std::ostream& operator<<(std::ostream& out, const Pose& pose)
-{
-    return out << "angle " << pose.angle << ", scale " << scale_of(pose);
-}
-
-// The cube turned by the pose's angle about x, then z, then y, and scaled;
-// the program lights it on both sides.
-std::vector<FaceImage> picture_at(int width, int height, const Pose& pose, Sides sides = Sides::two)
-{
-    double angle = pose.angle;
-    auto turn = [angle](Vec v) {
-        using shading::rotated;
-        return rotated(angle, {0, 1, 0}, rotated(angle, {0, 0, 1}, rotated(angle, {1, 0, 0}, v)));
-    };
-    return cube_picture(width, height, turn, scale_of(pose), sides);
-}
-
-// The smallest box holding every pixel that is not black (empty, with
-// right < left, if there is none).
-Box lit_box(const Image& frame)
-{
-    Box box = {frame.width(), frame.height(), -1, -1};
-    for (int y = 0; y < frame.height(); ++y) {
-        for (int x = 0; x < frame.width(); ++x) {
-            if (frame.at(x, y) == Rgb{0, 0, 0})
-                continue;
-            box.left = std::min(box.left, x);
-            box.right = std::max(box.right, x);
-            box.bottom = std::min(box.bottom, y);
-            box.top = std::max(box.top, y);
-        }
-    }
-    return box;
-}
-
-// The picture's extent in window pixels, around the window's centre.
-Box picture_box(int width, int height, const std::vector<FaceImage>& picture)
-{
-    double left = width, right = 0, bottom = height, top = 0;
-    for (const FaceImage& face : picture) {
-        for (int i = 0; i < 4; ++i) {
-            left = std::min(left, face.x[i]);
-            right = std::max(right, face.x[i]);
-            bottom = std::min(bottom, face.y[i]);
-            top = std::max(top, face.y[i]);
-        }
-    }
-    // The pixels whose centres lie inside.
-    return {int(std::lround(left)), int(std::lround(bottom)), int(std::lround(right)) - 1,
-            int(std::lround(top)) - 1};
-}
-
-// Which poses to try, under which lighting, and how many wrong pixels the
-// best may have at most.
-struct Search {
-    Sides sides = Sides::two;
-    int most_wrong = INT_MAX;
-    int first_angle = 1, last_angle = 360;
-    int least_growth = 0;
-};
-
-// The pose whose picture fits the frame best: of the poses searched whose
-// extent matches the frame's lit box to a pixel, the one with fewest wrong
-// pixels. The candidates are first compared on every fourth pixel across
-// and up, and then in full in the order of that rough count, so the search
-// can stop early.
-struct Fit {
-    bool found = false;
-    Pose pose = {0, 0};
-    Comparison comparison;
-};
-
-Fit best_fit(const Image& frame, const Search& search = {})
-{
-    Sides sides = search.sides;
-    int most_wrong = search.most_wrong;
-    Box lit = lit_box(frame);
-    Box around = {lit.left - 2, lit.bottom - 2, lit.right + 2, lit.top + 2};
-    struct Candidate {
-        int rough_wrong;
-        Pose pose;
-    };
-    std::vector<Candidate> candidates;
-    for (int angle = search.first_angle; angle <= search.last_angle; ++angle) {
-        for (int growth = search.least_growth; growth < growth_period; ++growth) {
-            Pose pose = {angle, growth};
-            std::vector<FaceImage> picture = picture_at(frame.width(), frame.height(), pose, sides);
-            Box box = picture_box(frame.width(), frame.height(), picture);
-            if (std::abs(box.left - lit.left) > 1 || std::abs(box.right - lit.right) > 1 ||
-                std::abs(box.bottom - lit.bottom) > 1 || std::abs(box.top - lit.top) > 1)
-                continue;
-            int rough_wrong = compare(frame, around, picture, most_wrong, 4).wrong;
-            if (rough_wrong <= most_wrong)
-                candidates.push_back({rough_wrong, pose});
-        }
-    }
-    std::stable_sort(
-        candidates.begin(), candidates.end(),
-        [](const Candidate& a, const Candidate& b) { return a.rough_wrong < b.rough_wrong; });
-    Fit best;
-    for (const Candidate& candidate : candidates) {
-        int limit = best.found ? std::min(most_wrong, best.comparison.wrong - 1) : most_wrong;
-        if (limit < 0 || candidate.rough_wrong > limit)
-            break;
-        std::vector<FaceImage> picture =
-            picture_at(frame.width(), frame.height(), candidate.pose, sides);
-        Comparison comparison = compare(frame, around, picture, limit);
-        if (comparison.wrong <= limit)
-            best = {true, candidate.pose, comparison};
-    }
-    return best;
-}
 
 // The pose of a frame, which must fit its picture in every pixel checked.
 Pose pose_of(const Image& frame)
@@ -179,11 +40,6 @@ Pose pose_of(const Image& frame)
         << "no pose fits the frame; nearest: " << fit.pose << ", " << fit.comparison.first_wrong;
     EXPECT_GT(fit.comparison.checked, 200);
     return fit.pose;
-}
-
-Pose grown(Pose pose, int frames)
-{
-    return {pose.angle, (pose.growth + frames) % growth_period};
 }
 
 // The frames drawn between two poses, counted twice: in degrees turned

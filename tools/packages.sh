@@ -36,6 +36,10 @@ wayland_test_packages=(libwayland-dev librust-wayland-protocols-dev nlohmann-jso
 # windows): the MinGW-w64 cross-compiler and Wine.
 windows_packages=(g++-mingw-w64-x86-64-posix wine64)
 
+# tools/gallery, besides the snapshot tool's: ImageMagick (the build whose
+# convert it calls by path), which makes the animated programs' pictures.
+gallery_packages=("${snapshot_packages[@]}" imagemagick-6.q16)
+
 # The benchmarks (BENCHMARKS=ON): the snapshot tool's, and freeglut for
 # the bare freeglut program they compare start-up with.
 bench_packages=("${snapshot_packages[@]}" freeglut3-dev)

@@ -4,26 +4,24 @@
 # set program_list to the list's path first.
 
 # One line per program, its columns separated by tabs, without the blanks
-# around them or the title's quotes: name, directory, title, window,
-# buffers, depth, links, motion, shows, input. A malformed line ends it
-# with a message naming the line.
+# around them or the title's quotes: name (the last part of the
+# directory), directory, title, window, buffers, depth, links, motion,
+# shows, input. It only splits the lines: the list's one validator is the
+# build's (harness/programs.cpp), which fails on a malformed line naming
+# it.
 program_entries() {
     awk -F'|' '
-        /^#/ || /^ *$/ { next }
+        /^#/ || /^[ \r]*$/ { next }
         {
-            if (NF != 9) { bad("9 columns, |-separated") }
+            sub(/\r$/, "")
             for (i = 1; i <= NF; i++) { gsub(/^ +| +$/, "", $i) }
-            if ($1 !~ /^[a-z]+\/[a-z]+$/) { bad("a directory such as lighting/swatches") }
-            if ($2 !~ /^".*"$/) { bad("a title in double quotes") }
             name = $1
             sub(/.*\//, "", name)
-            printf "%s\t%s\t%s", name, $1, substr($2, 2, length($2) - 2)
+            title = $2
+            if (title ~ /^".*"$/) { title = substr(title, 2, length(title) - 2) }
+            printf "%s\t%s\t%s", name, $1, title
             for (i = 3; i <= NF; i++) { printf "\t%s", $i }
             printf "\n"
-        }
-        function bad(wanted) {
-            printf "%s:%d: not %s: %s\n", FILENAME, FNR, wanted, $0 > "/dev/stderr"
-            exit 1
         }' "$program_list"
 }
 

@@ -71,11 +71,14 @@ configure_build() {
         { echo "Configuring failed; see above" >&2; exit 1; }
 }
 
+# Jobs a build runs at once: CMAKE_BUILD_PARALLEL_LEVEL, or one per core.
+build_jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+
 # build_targets [TARGET...]: all of them when none is named.
 build_targets() {
     local targets=()
     [ $# -gt 0 ] && targets=(--target "$@")
     step "Building ${*:-everything}"
-    show_progress=1 run_step cmake --build "$top/build" -j"$(nproc)" "${targets[@]}" ||
+    show_progress=1 run_step cmake --build "$top/build" -j"$build_jobs" "${targets[@]}" ||
         { echo "The build failed; see above" >&2; exit 1; }
 }

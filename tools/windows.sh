@@ -17,7 +17,7 @@ build_windows() {
     [ -f "$windows_deps/lib/libglfw3.a" ] && [ -f "$windows_deps/lib/libGLU.a" ] ||
         build_windows_libraries
     cmake --preset windows -S "$top" ${CI:+-DCMAKE_COMPILE_WARNING_AS_ERROR=ON} >/dev/null &&
-        cmake --build "$windows_build" -j"$(nproc)" >/dev/null &&
+        cmake --build "$windows_build" -j"$build_jobs" >/dev/null &&
         (cd "$windows_build" && cpack >/dev/null) ||
         { echo "The Windows build failed; rerun cmake --build build-windows for details" >&2; exit 1; }
     [ -d "$wine_template" ] || make_wine_template
@@ -34,7 +34,7 @@ build_windows_libraries() {
             -DCMAKE_TOOLCHAIN_FILE="$top/tools/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
             -DCMAKE_INSTALL_PREFIX="$windows_deps" -DBUILD_SHARED_LIBS=OFF \
             -DGLFW_BUILD_EXAMPLES=OFF -DGLFW_BUILD_TESTS=OFF -DGLFW_BUILD_DOCS=OFF &&
-            cmake --build "$sources/glfw-build" -j"$(nproc)" &&
+            cmake --build "$sources/glfw-build" -j"$build_jobs" &&
             cmake --install "$sources/glfw-build" &&
             build_glu "$sources"
     } >"$log" 2>&1 || { tail -20 "$log" >&2; echo "Could not build GLFW and GLU for Windows" >&2; exit 1; }
@@ -52,7 +52,7 @@ build_glu() {
             --disable-shared --enable-static \
             CC=x86_64-w64-mingw32-gcc-posix CXX=x86_64-w64-mingw32-g++-posix \
             CFLAGS="-O2 -include GL/gl.h -include GL/glext.h" GL_CFLAGS= GL_LIBS=-lopengl32 &&
-        make -j"$(nproc)" && make install-libLTLIBRARIES)
+        make -j"$build_jobs" && make install-libLTLIBRARIES)
 }
 
 # fetch_sources DIRECTORY PACKAGE...: Debian's upstream tarballs of these
