@@ -202,9 +202,9 @@ TEST_F(Installed, CommandAnswersTheSameWithStderrClosed)
                                                             << listing.output;
 }
 
-// The entry's command, parsed as the specification says, runs the program
-// from the installed tree, as does the command with stderr closed, and
-// each shows the built program's picture.
+// The entry's command, parsed as the Desktop Entry Specification says, runs
+// the program from the installed tree, as does the command with stderr
+// closed, and each shows the built program's picture.
 TEST_F(Installed, DesktopEntryAndCommandRunTheProgram)
 {
     std::vector<std::string> exec =
