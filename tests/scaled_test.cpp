@@ -4,6 +4,7 @@
 // framebuffer's pixels; the default reshape still maps one unit to one
 // logical pixel, while the polygon stipple stays 32 framebuffer pixels.
 #include <harness.h>
+#include <maskfill_model.h>
 #include <programs.h>
 #include <wayland_display.h>
 
@@ -38,43 +39,6 @@ void wait_for_right_picture(Program& program, Wrongs wrongs, const std::string& 
     }
 }
 
-// maskfill's stipple in framebuffer pixels: one diamond per 32 by 32
-// square, rows 15 and 16 full, rows 0 and 31 two pixels wide.
-bool stipple_passes(int x, int y)
-{
-    int row = y % 32;
-    int half = row < 16 ? row : 31 - row;
-    int column = x % 32;
-    return column >= 15 - half && column <= 16 + half;
-}
-
-// maskfill's shapes in logical pixels (its window's units), drawn scale
-// framebuffer pixels to the unit: glRectf(48, 80, 210, 305) covers the
-// pixels whose centres lie inside; the triangle (310, 310), (220, 80),
-// (405, 80) those whose centres lie over half a pixel inside its edges.
-bool in_rectangle(int x, int y)
-{
-    return x >= 48 * scale && x < 210 * scale && y >= 80 * scale && y < 305 * scale;
-}
-
-// Signed distance in framebuffer pixels of the pixel's centre inside the
-// triangle.
-double triangle_depth(int x, int y)
-{
-    const double px = x + 0.5;
-    const double py = y + 0.5;
-    const double corners[3][2] = {{310, 310}, {220, 80}, {405, 80}};
-    double depth = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        const double ax = corners[i][0] * scale;
-        const double ay = corners[i][1] * scale;
-        const double ex = corners[(i + 1) % 3][0] * scale - ax;
-        const double ey = corners[(i + 1) % 3][1] * scale - ay;
-        depth = std::min(depth, (ex * (py - ay) - ey * (px - ax)) / std::hypot(ex, ey));
-    }
-    return depth;
-}
-
 // What is wrong with a picture of maskfill's 500 by 400 window; empty if
 // nothing.
 std::string maskfill_wrongs(const Image& frame)
@@ -82,23 +46,12 @@ std::string maskfill_wrongs(const Image& frame)
     if (frame.width() != 500 * scale || frame.height() != 400 * scale)
         return "the picture is " + std::to_string(frame.width()) + " by " +
                std::to_string(frame.height());
-    const Rgb black = rgb(0, 0, 0);
-    const Rgb teal = rgb(0.1, 0.8, 0.7);
-    const Rgb pale_yellow = rgb(0.9, 0.86, 0.4);
     int wrong = 0;
     std::string first;
     for (int y = 0; y < frame.height(); ++y)
         for (int x = 0; x < frame.width(); ++x) {
             const Rgb pixel = frame.at(x, y);
-            Rgb expected = black;
-            const double depth = triangle_depth(x, y);
-            if (stipple_passes(x, y) && in_rectangle(x, y))
-                expected = teal;
-            // Centres within half a pixel of an edge may go either way.
-            if (stipple_passes(x, y) &&
-                (depth >= 0.5 || (std::abs(depth) < 0.5 && pixel == pale_yellow)))
-                expected = pale_yellow;
-            if (pixel != expected && wrong++ == 0)
+            if (pixel != maskfill_model::expected_pixel(x, y, pixel, scale) && wrong++ == 0)
                 first = " (first at " + std::to_string(x) + ", " + std::to_string(y) + ")";
         }
     return wrong ? std::to_string(wrong) + " pixels wrong" + first : "";
