@@ -1,5 +1,7 @@
+#!/usr/bin/env bash
 # Sourced by ./run and ./check: a private copy of GLFW's Wayland build in a
-# build tree, for running the programs natively on Wayland.
+# build tree, for running the programs natively on Wayland (and a command
+# for it, below).
 #
 # Debian's libglfw3-wayland has the soname and interface of libglfw3, which
 # the project builds against, and conflicts with it, so it is never
@@ -26,3 +28,16 @@ unpack_wayland_glfw() {
     [ $status -eq 0 ] || echo "Could not unpack libglfw3-wayland into $target" >&2
     return $status
 }
+
+# Run as a command (tools/wayland.sh unpack-glfw BUILD), for a build tree
+# that ./check does not unpack into by itself.
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+    set -euo pipefail
+    top=$(cd "$(dirname "$0")/.." && pwd)
+    source "$top/tools/setup.sh"
+    case "${1:-}" in
+    unpack-glfw) [ $# -eq 2 ] && unpack_wayland_glfw "$2" && exit 0 ;;
+    esac
+    echo "Usage: tools/wayland.sh unpack-glfw BUILD" >&2
+    exit 2
+fi
