@@ -66,7 +66,9 @@ bool manages_screen(::Display* display)
 class ManagerProcess : public WindowManager {
 public:
     ManagerProcess(std::string name, const std::string& display_name)
-        : WindowManager(display_name), name_(std::move(name)), dir_(make_dir())
+        : WindowManager(display_name),
+          name_(std::move(name)),
+          dir_(make_temporary_directory("harness-wm"))
     {
     }
     ~ManagerProcess() override { stop(); }
@@ -113,14 +115,6 @@ protected:
     const std::string& dir() const { return dir_; }
 
 private:
-    static std::string make_dir()
-    {
-        char path[] = "/tmp/harness-wm-XXXXXX";
-        if (!mkdtemp(path))
-            fail("cannot make a directory for the window manager");
-        return path;
-    }
-
     std::string name_;
     std::string dir_;
     int pid_ = -1;
