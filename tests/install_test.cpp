@@ -24,8 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A desktop entry's Exec value as the Desktop Entry Specification reads
-// it: the string escapes undone, then the command line split into
+// A desktop entry's Exec value as freedesktop.org's desktop entry format
+// reads it: the string escapes undone, then the command line split into
 // arguments, each whole or in double quotes (inside which a backslash
 // escapes '"', '`', '$' and '\'), then "%%" made "%". The entries here
 // use no other field code; one, a reserved character outside quotes or an
@@ -202,9 +202,9 @@ TEST_F(Installed, CommandAnswersTheSameWithStderrClosed)
                                                             << listing.output;
 }
 
-// The entry's command, parsed as the Desktop Entry Specification says, runs
-// the program from the installed tree, as does the command with stderr
-// closed, and each shows the built program's picture.
+// The entry's command, parsed as desktop environments parse it, runs the
+// program from the installed tree, as does the command with stderr closed,
+// and each shows the built program's picture.
 TEST_F(Installed, DesktopEntryAndCommandRunTheProgram)
 {
     std::vector<std::string> exec =
