@@ -1,9 +1,11 @@
-// Linux: the same binary runs with Debian's X11 build of GLFW or with its
-// Wayland build (they share a soname), so the window system is chosen at
-// run time. Only the Wayland build exports glfwGetWaylandDisplay.
+// Linux: one binary runs on X11 or natively on Wayland, whichever GLFW
+// library it is started with. The window system is chosen here once, as
+// GLFW starts, from the table below, and every platform question asks that
+// choice (window_system.h).
 #include "platform.h"
-#include "unix_platforms.h"
+#include "window_system.h"
 
+#include <GLFW/glfw3.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -11,6 +13,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 
 namespace toolkit::platform {
 namespace {
@@ -33,15 +36,77 @@ using PreinitFunction = void (*)(int, char**, char**);
 [[gnu::section(".preinit_array"), gnu::used]] const PreinitFunction open_descriptors_first =
     open_closed_standard_descriptors;
 
-bool on_wayland()
+// In order of preference: natively on Wayland where a compositor is
+// named, on X11 otherwise.
+const WindowSystem* const window_systems[] = {&wayland_window_system, &x11_window_system};
+
+// Set by init.
+const WindowSystem* chosen = &x11_window_system;
+
+// GLFW 3.4's platform hint, which its headers call GLFW_PLATFORM; written
+// here so that this builds against GLFW 3.3's headers too.
+const int glfw_platform_hint = 0x00050003;
+#ifdef GLFW_PLATFORM
+static_assert(GLFW_PLATFORM == glfw_platform_hint);
+static_assert(GLFW_PLATFORM_X11 == 0x00060004 && GLFW_PLATFORM_WAYLAND == 0x00060003);
+#endif
+
+bool glfw_exports(const char* function)
 {
-    static const bool wayland = dlsym(RTLD_DEFAULT, "glfwGetWaylandDisplay") != nullptr;
-    return wayland;
+    return dlsym(RTLD_DEFAULT, function) != nullptr;
+}
+
+bool names_a_display(const WindowSystem& system)
+{
+    const char* name = std::getenv(system.display_variable);
+    return name && *name;
+}
+
+// GLFW 3.4 and later is one library with every window system it was built
+// for, and takes the one to use as a hint; left to itself it would try
+// Wayland first even on an X11 session, where libwayland complains on
+// stderr. So the first system in the table that has a display named and
+// that the library supports is named to it, X11 where none is.
+const WindowSystem& choose_for_glfw_3_4()
+{
+    using Supported = int (*)(int);
+    auto supported = reinterpret_cast<Supported>(dlsym(RTLD_DEFAULT, "glfwPlatformSupported"));
+    const WindowSystem* system = &x11_window_system;
+    for (const WindowSystem* candidate : window_systems)
+        if (names_a_display(*candidate) && supported && supported(candidate->glfw_platform)) {
+            system = candidate;
+            break;
+        }
+    glfwInitHint(glfw_platform_hint, system->glfw_platform);
+    return *system;
+}
+
+// GLFW 3.3 came as one library per window system, each exporting its own
+// native access function: the library decides.
+const WindowSystem& choose_for_glfw_3_3()
+{
+    for (const WindowSystem* candidate : window_systems)
+        if (glfw_exports(candidate->glfw_3_3_export))
+            return *candidate;
+    return x11_window_system;
+}
+
+// Asks the GLFW library this process runs with, not the one it was built
+// against: the two can differ.
+bool glfw_is_at_least_3_4()
+{
+    int major = 0;
+    int minor = 0;
+    int revision = 0;
+    glfwGetVersion(&major, &minor, &revision);
+    return major > 3 || (major == 3 && minor >= 4);
 }
 
 }  // namespace
 
-// The executable's own file name, whatever name it was started by.
+// The executable's own file name, whatever name it was started by. Once
+// the file has been replaced (a rebuild while the program runs), the
+// kernel adds " (deleted)" to the link, which is no part of the name.
 std::string program_name()
 {
     char path[PATH_MAX];
@@ -49,39 +114,44 @@ std::string program_name()
     if (length <= 0)
         return "program";
     std::string name(path, size_t(length));
+    const std::string replaced = " (deleted)";
+    if (name.size() > replaced.size() &&
+        name.compare(name.size() - replaced.size(), replaced.size(), replaced) == 0)
+        name.resize(name.size() - replaced.size());
     return name.substr(name.rfind('/') + 1);
 }
 
 // A write to a connection the server has closed would otherwise end the
 // program by SIGPIPE, silently, before the window system's library can
 // report the lost connection; ignored, the write fails and it does.
-void watch_for_display_errors()
+bool init()
 {
+    chosen = glfw_is_at_least_3_4() ? &choose_for_glfw_3_4() : &choose_for_glfw_3_3();
+    if (!glfwInit())
+        return false;
     std::signal(SIGPIPE, SIG_IGN);
-    if (!on_wayland())
-        x11::watch_for_display_errors();
+    chosen->watch_for_display_errors();
+    return true;
 }
 
 void set_creating_window(bool creating)
 {
-    if (!on_wayland())
-        x11::set_creating_window(creating);
+    chosen->set_creating_window(creating);
 }
 
 bool display_connection_lost()
 {
-    return on_wayland() && wayland::connection_lost();
+    return chosen->connection_lost();
 }
 
 bool has_front_buffer()
 {
-    return !on_wayland() && !x11::window_read_back_was_refused();
+    return chosen->has_front_buffer();
 }
 
 void take_in_events_sent_with_resize()
 {
-    if (!on_wayland())
-        x11::take_in_pending_events();
+    chosen->take_in_events_sent_with_resize();
 }
 
 }  // namespace toolkit::platform

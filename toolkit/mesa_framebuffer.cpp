@@ -14,7 +14,7 @@
 // presents a front buffer at a flush only if it was drawn into since the
 // last present, so a flush alone presents nothing. Elsewhere this costs
 // one frame of the clear colour, which the first paint covers.
-#include "platform.h"
+#include "mesa.h"
 
 #include <GL/gl.h>
 

@@ -6,7 +6,7 @@
 // Changing the pattern for one draw that is clipped away makes the next
 // draw flip it again with the current height. On other drivers it costs
 // one point that draws nothing.
-#include "platform.h"
+#include "mesa.h"
 
 #include <GL/gl.h>
 

@@ -1,8 +1,7 @@
-// What differs between window systems and GL drivers, behind one small
-// interface, so that window.cpp reads as the event loop. Each window
-// system has its file: x11.cpp, wayland.cpp (chosen at run time on Linux,
-// where the same binary runs with either build of GLFW, by linux.cpp) and
-// windows.cpp.
+// What differs between window systems, behind one small interface, so that
+// window.cpp reads as the event loop. Each window system has its file:
+// x11.cpp and wayland.cpp, between which linux.cpp chooses once, as GLFW
+// starts, and windows.cpp. The GL drivers' work-arounds are in mesa.h.
 #pragma once
 
 #include <string>
@@ -12,11 +11,13 @@ namespace toolkit::platform {
 // The program's own name, for its messages ("swatches").
 std::string program_name();
 
-// Called once GLFW is initialised, before any window exists: arranges for a
-// lost connection to the display, or a request the display refuses, to end
-// the program with one clear line where the window system reports them on
-// its own (X11).
-void watch_for_display_errors();
+// Chooses the window system and starts GLFW on it; false if GLFW cannot
+// start there. Then arranges for a lost connection to the display, or a
+// request the display refuses, to end the program with one clear line
+// where the window system reports them on its own (X11). Called once,
+// before any window exists; every call below asks the window system
+// chosen here.
+bool init();
 
 // Called with true just before the window (hidden, with its GL context) is
 // created and with false just after: see has_front_buffer.
@@ -42,18 +43,3 @@ bool has_front_buffer();
 void take_in_events_sent_with_resize();
 
 }  // namespace toolkit::platform
-
-namespace toolkit::mesa {
-
-// Called before each reshape: keeps the polygon stipple anchored to the
-// window's bottom on Mesa's gallium drivers (see mesa_stipple.cpp).
-void refresh_stipple_origin();
-
-// Called once before the first reshape, with the window shown: presents
-// one frame cleared to the clear colour, through swap where the window is
-// double-buffered (nullptr where it is not), so that Mesa's software path
-// sizes the framebuffer from the window as it is at the first paint, not
-// as it was asked for (see mesa_framebuffer.cpp).
-void present_cleared_frame(void (*swap)());
-
-}  // namespace toolkit::mesa

@@ -7,6 +7,7 @@
 // between window systems is behind platform.h.
 #include "toolkit.h"
 
+#include "mesa.h"
 #include "platform.h"
 
 #include <GL/gl.h>
@@ -276,9 +277,8 @@ void set_window_position_size(int x, int y, int width, int height)
 void open_window(const char* title)
 {
     glfwSetErrorCallback(record_error);
-    if (!glfwInit())
+    if (!platform::init())
         fail("cannot open the display");
-    platform::watch_for_display_errors();
     state.presents_frames = state.buffering == Buffering::single && !platform::has_front_buffer();
     state.window = create_window(title);
     if (state.buffering == Buffering::single && !state.presents_frames &&

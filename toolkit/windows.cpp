@@ -1,6 +1,8 @@
 // Windows through GLFW's Win32 build.
 #include "platform.h"
 
+#include <GLFW/glfw3.h>
+
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -30,9 +32,13 @@ std::string program_name()
     return utf8.empty() ? "program" : utf8;
 }
 
-// A Windows program has no connection to a display server to lose, and no
-// GL driver there reads the window back to draw into its front buffer.
-void watch_for_display_errors() {}
+// Win32 is GLFW's one window system here. A Windows program has no
+// connection to a display server to lose, and no GL driver there reads the
+// window back to draw into its front buffer.
+bool init()
+{
+    return glfwInit() == GLFW_TRUE;
+}
 
 void set_creating_window(bool) {}
 

@@ -1,6 +1,6 @@
-// X11 through GLFW's X11 build.
+// X11 through GLFW, on the X server that DISPLAY names.
 #include "platform.h"
-#include "unix_platforms.h"
+#include "window_system.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
@@ -10,11 +10,16 @@
 #include <cstdlib>
 #include <string>
 
-namespace toolkit::x11 {
+namespace toolkit {
 namespace {
 
-// While a window is being created, and whether the server refused the GL
-// driver's reading back of the window meanwhile (see unix_platforms.h).
+// Mesa's softpipe draws into a single-buffered window's front buffer by
+// reading the window back from the server first (X_GetImage), each time it
+// sizes that buffer; the server refuses that while the window is not shown
+// or not wholly on the screen. GLFW draws into a new window before it can
+// be shown, so while the window is created such a refusal is noted, not
+// fatal: the front buffer of that driver cannot be relied on. While a
+// window is being created, and whether the server refused meanwhile:
 bool creating_window = false;
 bool window_read_back_refused = false;
 
@@ -63,8 +68,8 @@ int on_refused_request(Display* display, XErrorEvent* error)
     std::_Exit(1);
 }
 
-// GLFW's connection. Looked up at run time: the symbol exists only in
-// GLFW's X11 build, and this binary may have been started with the other.
+// GLFW's connection. Looked up at run time: GLFW 3.3's Wayland build, which
+// this binary may have been started with, does not export it.
 Display* glfw_display()
 {
     using GetDisplay = Display* (*)();
@@ -72,8 +77,9 @@ Display* glfw_display()
     return get ? get() : nullptr;
 }
 
-}  // namespace
-
+// Xlib calls its I/O error handler when the X server goes away, and its
+// error handler when the server refuses a request; ours end the program
+// with one clear line instead of Xlib's own message.
 void watch_for_display_errors()
 {
     XSetIOErrorHandler(on_display_lost);
@@ -85,15 +91,36 @@ void set_creating_window(bool creating)
     creating_window = creating;
 }
 
-bool window_read_back_was_refused()
+// The I/O error handler ends the program itself.
+bool connection_lost()
 {
-    return window_read_back_refused;
+    return false;
 }
 
+bool has_front_buffer()
+{
+    return !window_read_back_refused;
+}
+
+// One round trip on GLFW's connection: what the server sent before it (the
+// expose event of a resize) is then in the queue GLFW is working through.
 void take_in_pending_events()
 {
     if (Display* display = glfw_display())
         XSync(display, False);
 }
 
-}  // namespace toolkit::x11
+}  // namespace
+
+const WindowSystem x11_window_system = {
+    0x00060004,  // GLFW_PLATFORM_X11
+    "DISPLAY",
+    "glfwGetX11Display",
+    watch_for_display_errors,
+    set_creating_window,
+    connection_lost,
+    has_front_buffer,
+    take_in_pending_events,
+};
+
+}  // namespace toolkit
