@@ -139,6 +139,11 @@ void set_creating_window(bool creating)
     chosen->set_creating_window(creating);
 }
 
+void prepare_window(GLFWwindow* window)
+{
+    chosen->prepare_window(window);
+}
+
 bool display_connection_lost()
 {
     return chosen->connection_lost();

@@ -1,6 +1,6 @@
 // Work-arounds for Mesa's GL drivers, each in a file of its own
 // (mesa_stipple.cpp, mesa_framebuffer.cpp). Elsewhere they cost little: a
-// point clipped away at each reshape, one cleared frame before the first.
+// point clipped away at each reshape, a cleared frame before the first.
 #pragma once
 
 namespace toolkit::mesa {
@@ -9,11 +9,12 @@ namespace toolkit::mesa {
 // window's bottom on Mesa's gallium drivers (see mesa_stipple.cpp).
 void refresh_stipple_origin();
 
-// Called once before the first reshape, with the window shown: presents
-// one frame cleared to the clear colour, through swap where the window is
+// Called before a reshape to a new size when something has been drawn
+// since the last present (the first reshape among them): presents one
+// frame cleared to the clear colour, through swap where the window is
 // double-buffered (nullptr where it is not), so that Mesa's software path
-// sizes the framebuffer from the window as it is at the first paint, not
-// as it was asked for (see mesa_framebuffer.cpp).
+// sizes the framebuffer from the window as it is now, not as it was at
+// that draw (see mesa_framebuffer.cpp).
 void present_cleared_frame(void (*swap)());
 
 }  // namespace toolkit::mesa

@@ -6,6 +6,8 @@
 
 #include <string>
 
+struct GLFWwindow;
+
 namespace toolkit::platform {
 
 // The program's own name, for its messages ("swatches").
@@ -22,6 +24,11 @@ bool init();
 // Called with true just before the window (hidden, with its GL context) is
 // created and with false just after: see has_front_buffer.
 void set_creating_window(bool creating);
+
+// Called once the window exists, before it is shown: gives it what the
+// window system needs for it to behave as on the others (Wayland: any
+// size).
+void prepare_window(GLFWwindow* window);
 
 // Called when the loop sees the window asked to close: true if that came
 // from a lost connection rather than from the user (Wayland).

@@ -45,6 +45,10 @@ struct State {
     // A single-buffered program on a platform without a front buffer: the
     // toolkit presents each of its frames.
     bool presents_frames = false;
+    // Whether anything was drawn since a frame was last presented. GLFW
+    // clears a new window's context as it makes it; each paint ends with
+    // the program's own present (glFlush or a swap) or the toolkit's.
+    bool drawn_since_present = true;
     std::string last_error;
 };
 
@@ -103,13 +107,28 @@ void note_size(int width, int height)
     request_repaint();
 }
 
+// The toolkit's own present where the window is double-buffered.
+void (*toolkit_swap())()
+{
+    const bool swaps = state.buffering == Buffering::double_buffered || state.presents_frames;
+    return swaps ? swap_buffers : nullptr;
+}
+
+// Where something was drawn since the last present, into a framebuffer
+// sized before this reshape's size came (a window manager resizing the
+// window as it maps it, a scaled output taking it in after the first
+// reshape), one cleared frame is presented first, so that the draws after
+// it size the framebuffer afresh (mesa.h).
 void reshape_if_resized()
 {
     if (state.width_now == state.reshaped_width && state.height_now == state.reshaped_height)
         return;
+    if (state.drawn_since_present)
+        mesa::present_cleared_frame(toolkit_swap());
     state.reshaped_width = state.width_now;
     state.reshaped_height = state.height_now;
     mesa::refresh_stipple_origin();
+    state.drawn_since_present = true;
     state.reshape(state.width_now, state.height_now);
 }
 
@@ -120,6 +139,7 @@ void paint(DisplayFunc display)
     display();
     if (state.presents_frames)
         glfwSwapBuffers(state.window);
+    state.drawn_since_present = false;
 }
 
 void on_framebuffer_size(GLFWwindow*, int width, int height)
@@ -294,6 +314,7 @@ void open_window(const char* title)
     // presenting of a single-buffered program's frames does not.
     glfwSwapInterval(state.presents_frames ? 0 : 1);
     place_window(state.window);
+    platform::prepare_window(state.window);
     install_event_callbacks(state.window);
     state.reshape = default_reshape;
     glClearColor(0, 0, 0, 1);
@@ -319,10 +340,6 @@ void set_mouse_callback(MouseButton button, MouseAction action, MouseFunc handle
 
 int main_loop(DisplayFunc display)
 {
-    // A window manager may have resized the window as it mapped it; the
-    // first paint must draw at the size it has now.
-    const bool swaps = state.buffering == Buffering::double_buffered || state.presents_frames;
-    mesa::present_cleared_frame(swaps ? swap_buffers : nullptr);
     glfwGetFramebufferSize(state.window, &state.width_now, &state.height_now);
     reshape_if_resized();
     request_repaint();

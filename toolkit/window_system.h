@@ -4,6 +4,8 @@
 // once, as GLFW starts.
 #pragma once
 
+struct GLFWwindow;
+
 namespace toolkit {
 
 struct WindowSystem {
@@ -18,6 +20,7 @@ struct WindowSystem {
     // Called once GLFW has started (platform::init).
     void (*watch_for_display_errors)();
     void (*set_creating_window)(bool creating);
+    void (*prepare_window)(GLFWwindow* window);
     bool (*connection_lost)();
     bool (*has_front_buffer)();
     void (*take_in_events_sent_with_resize)();

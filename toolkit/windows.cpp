@@ -42,6 +42,8 @@ bool init()
 
 void set_creating_window(bool) {}
 
+void prepare_window(GLFWwindow*) {}
+
 bool display_connection_lost()
 {
     return false;

@@ -91,6 +91,9 @@ void set_creating_window(bool creating)
     creating_window = creating;
 }
 
+// An X window can take any size already.
+void prepare_window(GLFWwindow*) {}
+
 // The I/O error handler ends the program itself.
 bool connection_lost()
 {
@@ -118,6 +121,7 @@ const WindowSystem x11_window_system = {
     "glfwGetX11Display",
     watch_for_display_errors,
     set_creating_window,
+    prepare_window,
     connection_lost,
     has_front_buffer,
     take_in_pending_events,
