@@ -66,6 +66,10 @@ public:
     // The format of the window's frame buffer, as the window system gives
     // it to the program's GL; nothing where this display cannot tell.
     virtual std::optional<FrameBufferFormat> frame_buffer_format(WindowId) { return {}; }
+    // The RGBA formats its GL offers windows (GLX's on X11, EGL's on
+    // Wayland), which a program's display mode chooses from; none where
+    // this display cannot tell.
+    virtual std::vector<FrameBufferFormat> offered_frame_buffer_formats() { return {}; }
 
     // Input; positions are client pixels from the top-left.
     virtual void move_to(WindowId window, int x, int y) = 0;

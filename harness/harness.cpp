@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,26 @@ std::string size_of(const Image& frame)
 }
 
 }  // namespace
+
+std::vector<int> nearest_offered_depths(Server& server, int requested)
+{
+    std::vector<int> nearest;
+    int best = -1;
+    for (const FrameBufferFormat& format : server.display().offered_frame_buffer_formats()) {
+        if (format.alpha_bits || format.stencil_bits || format.accumulation_bits ||
+            (requested > 0 && format.depth_bits == 0))
+            continue;
+        int distance = std::abs(format.depth_bits - requested);
+        if (best < 0 || distance < best) {
+            best = distance;
+            nearest.clear();
+        }
+        if (distance == best &&
+            std::find(nearest.begin(), nearest.end(), format.depth_bits) == nearest.end())
+            nearest.push_back(format.depth_bits);
+    }
+    return nearest;
+}
 
 bool is_painted(const Image& frame)
 {

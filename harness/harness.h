@@ -60,6 +60,13 @@ private:
     Display& display_;
 };
 
+// The depths a display mode asking for requested depth bits (and, as the
+// toolkit's do, for no alpha, stencil or accumulation buffer) may get on
+// this server: of the formats its GL offers without those buffers, the
+// depths nearest to requested, never none where some were asked for (more
+// than one where two are as near). Empty where the display cannot tell.
+std::vector<int> nearest_offered_depths(Server& server, int requested);
+
 // Whether the frame shows a picture: hardly any of the display's own
 // background showing through.
 bool is_painted(const Image& frame);

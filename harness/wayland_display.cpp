@@ -1,17 +1,23 @@
 // The Wayland side: a private sway on its headless backend as compositor
 // and window manager, windows found by title in sway's tree, pictures
 // through screen copies, the pointer through a virtual pointer, Escape
-// through wtype. Programs run with a private copy of GLFW's Wayland build
-// first on their library path: the same binaries, natively on Wayland.
+// through wtype. The same binaries run natively on Wayland: with the
+// system's GLFW where it can (3.4 and later), otherwise with a private
+// copy of GLFW 3.3's Wayland build first on their library path.
 #include "wayland_display.h"
 #include "process.h"
 #include "socket_backlog.h"
 #include "sway.h"
 #include "wayland_client.h"
 
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
 #include <linux/input-event-codes.h>
+#include <wayland-client.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -33,20 +39,40 @@ namespace {
 const int output_width = 2560;
 const int output_height = 1600;
 
-// Where CMake put the private copy of GLFW's Wayland build.
-std::string glfw_directory()
+// Whether the GLFW library the programs load runs natively on Wayland, as
+// the library itself says: GLFW 3.4 and later through
+// glfwPlatformSupported; GLFW 3.3, which came as one build per window
+// system, only as its Wayland build, the one that exports
+// glfwGetWaylandDisplay.
+bool system_glfw_runs_on_wayland()
 {
-    const std::string directory = WAYLAND_GLFW_DIR;
-    if (!std::ifstream(directory + "/libglfw.so.3"))
-        fail("no copy of GLFW's Wayland build in " + directory +
-             " (tools/wayland.sh puts it there)");
-    return directory;
+    static const bool runs = [] {
+        void* glfw = dlopen("libglfw.so.3", RTLD_LAZY | RTLD_LOCAL);
+        if (!glfw)
+            return false;
+        using Supported = int (*)(int);
+        auto supported = reinterpret_cast<Supported>(dlsym(glfw, "glfwPlatformSupported"));
+        const int wayland_platform = 0x00060003;  // GLFW_PLATFORM_WAYLAND
+        return supported ? supported(wayland_platform) != 0
+                         : dlsym(glfw, "glfwGetWaylandDisplay") != nullptr;
+    }();
+    return runs;
 }
 
-std::string library_path()
+// Nothing where the system's GLFW runs on Wayland; otherwise the private
+// copy of GLFW 3.3's Wayland build, where CMake said, ahead of the rest.
+Environment glfw_environment()
 {
+    if (system_glfw_runs_on_wayland())
+        return {};
+    const std::string directory = WAYLAND_GLFW_DIR;
+    if (!std::ifstream(directory + "/libglfw.so.3"))
+        fail("the system's GLFW does not run on Wayland, and there is no copy of GLFW's "
+             "Wayland build in " +
+             directory + " (tools/wayland.sh puts it there)");
     const char* inherited = std::getenv("LD_LIBRARY_PATH");
-    return glfw_directory() + (inherited && *inherited ? std::string(":") + inherited : "");
+    return {{"LD_LIBRARY_PATH",
+             directory + (inherited && *inherited ? std::string(":") + inherited : "")}};
 }
 
 // An empty runtime directory for programs that must find no compositor,
@@ -161,6 +187,40 @@ bool waits_for_events(int pid)
                          (number == ppoll_call && timeout == 0));
 }
 
+// The RGBA configurations for windows with OpenGL that EGL offers on the
+// compositor at socket_path, as GLFW chooses from them. Asked on a
+// connection of its own, so that nothing of EGL's touches the harness's.
+std::vector<FrameBufferFormat> egl_formats(const std::string& socket_path)
+{
+    std::vector<FrameBufferFormat> formats;
+    wl_display* connection = wl_display_connect(socket_path.c_str());
+    if (!connection)
+        return formats;
+    EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_WAYLAND_KHR, connection, nullptr);
+    if (display != EGL_NO_DISPLAY && eglInitialize(display, nullptr, nullptr)) {
+        EGLint count = 0;
+        eglGetConfigs(display, nullptr, 0, &count);
+        std::vector<EGLConfig> configs(size_t(std::max(count, 0)));
+        eglGetConfigs(display, configs.data(), count, &count);
+        for (EGLConfig config : configs) {
+            auto value = [&](EGLint attribute) {
+                EGLint result = 0;
+                eglGetConfigAttrib(display, config, attribute, &result);
+                return result;
+            };
+            if (value(EGL_COLOR_BUFFER_TYPE) == EGL_RGB_BUFFER &&
+                (value(EGL_SURFACE_TYPE) & EGL_WINDOW_BIT) &&
+                (value(EGL_RENDERABLE_TYPE) & EGL_OPENGL_BIT))
+                // A window surface always has a back buffer.
+                formats.push_back({true, true, value(EGL_DEPTH_SIZE), value(EGL_ALPHA_SIZE),
+                                   value(EGL_STENCIL_SIZE), 0});
+        }
+        eglTerminate(display);
+    }
+    wl_display_disconnect(connection);
+    return formats;
+}
+
 class WaylandDisplay : public Display {
 public:
     WaylandDisplay(Gl gl, int scale);
@@ -184,6 +244,10 @@ public:
     std::string cannot_show_front_buffer() const override;
     std::string cannot_resize_held_program() const override;
     void sync_with(WindowId window, const std::function<bool()>& still_running) override;
+    std::vector<FrameBufferFormat> offered_frame_buffer_formats() override
+    {
+        return egl_formats(sway_.socket_path());
+    }
 
 private:
     // The window's node in sway's tree; false if it is not there.
@@ -254,8 +318,10 @@ Environment WaylandDisplay::environment() const
 {
     Environment environment = {
         {"WAYLAND_DISPLAY", sway_.socket_name()}, {"XDG_RUNTIME_DIR", sway_.runtime_dir()},
-        {"LD_LIBRARY_PATH", library_path()},      {"XCURSOR_PATH", sway_.cursor_path()},
-        {"XCURSOR_THEME", blank_cursor_theme},    {"DISPLAY", ""}};
+        {"XCURSOR_PATH", sway_.cursor_path()},    {"XCURSOR_THEME", blank_cursor_theme},
+        {"DISPLAY", ""}};
+    for (auto& variable : glfw_environment())
+        environment.push_back(variable);
     if (gl_ == Gl::missing)
         environment.push_back({"__EGL_VENDOR_LIBRARY_DIRS", sway_.runtime_dir() + "/no-egl"});
     return environment;
@@ -485,10 +551,12 @@ void WaylandDisplay::sync_with(WindowId window, const std::function<bool()>& sti
 
 Environment wayland_environment(const std::string& display_name)
 {
-    return {{"WAYLAND_DISPLAY", display_name},
-            {"XDG_RUNTIME_DIR", empty_runtime_dir()},
-            {"LD_LIBRARY_PATH", library_path()},
-            {"DISPLAY", ""}};
+    Environment environment = {{"WAYLAND_DISPLAY", display_name},
+                               {"XDG_RUNTIME_DIR", empty_runtime_dir()},
+                               {"DISPLAY", ""}};
+    for (auto& variable : glfw_environment())
+        environment.push_back(variable);
+    return environment;
 }
 
 std::unique_ptr<Display> start_wayland_display(Gl gl, int scale)

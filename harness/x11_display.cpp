@@ -180,6 +180,7 @@ public:
     Image grab(WindowId window) override;
     Point client_origin(WindowId window) override;
     std::optional<FrameBufferFormat> frame_buffer_format(WindowId window) override;
+    std::vector<FrameBufferFormat> offered_frame_buffer_formats() override;
     void move_to(WindowId window, int x, int y) override;
     void press(Button button) override;
     void release(Button button) override;
@@ -311,6 +312,13 @@ Point X11Display::client_origin(WindowId window)
     return origin;
 }
 
+FrameBufferFormat format_of(GlxConfig& config)
+{
+    return {(config[GLX_RENDER_TYPE] & GLX_RGBA_BIT) != 0, config[GLX_DOUBLEBUFFER] != 0,
+            int(config[GLX_DEPTH_SIZE]),                   int(config[GLX_ALPHA_SIZE]),
+            int(config[GLX_STENCIL_SIZE]),                 int(config[GLX_ACCUM_RED_SIZE])};
+}
+
 // What the X server's GLX says of the configuration behind the window's
 // visual: it gives each configuration for windows a visual of its own.
 std::optional<FrameBufferFormat> X11Display::frame_buffer_format(WindowId window)
@@ -321,13 +329,18 @@ std::optional<FrameBufferFormat> X11Display::frame_buffer_format(WindowId window
     const uint32_t visual = uint32_t(XVisualIDFromVisual(attributes.visual));
     for (auto& config : glx_configs(name_, DefaultScreen(display_)))
         if (config[GLX_VISUAL_ID] == visual)
-            return FrameBufferFormat{(config[GLX_RENDER_TYPE] & GLX_RGBA_BIT) != 0,
-                                     config[GLX_DOUBLEBUFFER] != 0,
-                                     int(config[GLX_DEPTH_SIZE]),
-                                     int(config[GLX_ALPHA_SIZE]),
-                                     int(config[GLX_STENCIL_SIZE]),
-                                     int(config[GLX_ACCUM_RED_SIZE])};
+            return format_of(config);
     return {};
+}
+
+std::vector<FrameBufferFormat> X11Display::offered_frame_buffer_formats()
+{
+    std::vector<FrameBufferFormat> formats;
+    for (auto& config : glx_configs(name_, DefaultScreen(display_)))
+        if (config[GLX_VISUAL_ID] != 0 && (config[GLX_DRAWABLE_TYPE] & GLX_WINDOW_BIT) &&
+            (config[GLX_RENDER_TYPE] & GLX_RGBA_BIT))
+            formats.push_back(format_of(config));
+    return formats;
 }
 
 void X11Display::move_to(WindowId window, int x, int y)

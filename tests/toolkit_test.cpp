@@ -6,6 +6,8 @@
 
 #include <signal.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -111,22 +113,33 @@ TEST_F(ToolkitLoop, FirstReshapeHasClientSizeAndComesBeforeFirstPaint)
     EXPECT_EQ(lines[1].rfind("display", 0), 0u);
 }
 
-TEST_F(ToolkitLoop, DisplayModeGivesRequestedBuffersAndNearestDepth)
+// Each display mode gets its buffering and, of the depths the display
+// offers, the nearest: asked for exactly, for none, between two, and
+// beyond the largest.
+TEST_F(ToolkitLoop, DisplayModeGivesRequestedBuffersAndNearestOfferedDepth)
 {
     struct Case {
-        std::vector<std::string> args;
-        std::string expected;
+        std::string buffering;
+        int depth_bits;
     };
-    const Case cases[] = {
-        {{"events", "single", "0"}, "display depth 0 " + single()},
-        {{"events", "single", "16"}, "display depth 16 " + single()},
-        {{"events", "double", "16"}, "display depth 16 double 1"},
-        {{"events", "single", "32"}, "display depth 32 " + single()},
-    };
+    const Case cases[] = {{"single", 0},  {"single", 16}, {"double", 16}, {"single", 32},
+                          {"single", 12}, {"single", 30}, {"double", 64}};
     for (const Case& c : cases) {
-        start(c.args);
-        EXPECT_TRUE(probe->wait_for_output(c.expected))
-            << c.args[2] << " bits: " << probe->output();
+        std::vector<int> nearest = nearest_offered_depths(server, c.depth_bits);
+        if (nearest.empty())
+            GTEST_SKIP() << "a " << display_kind() << " display cannot tell what its GL offers";
+        start({"events", c.buffering, std::to_string(c.depth_bits)});
+        int depth = -1;
+        int double_buffered = -1;
+        std::sscanf(probe->output().substr(probe->output().find("display")).c_str(),
+                    "display depth %d double %d", &depth, &double_buffered);
+        const std::string asked = c.buffering + " with " + std::to_string(c.depth_bits) + " bits";
+        EXPECT_NE(std::find(nearest.begin(), nearest.end(), depth), nearest.end())
+            << asked << " got " << depth << " depth bits; the nearest the display offers: "
+            << testing::PrintToString(nearest);
+        EXPECT_EQ("double " + std::to_string(double_buffered),
+                  c.buffering == "double" ? "double 1" : single())
+            << asked;
         probe.reset();
     }
 }
@@ -163,10 +176,17 @@ TEST_F(ToolkitLoop, MinimiseReportsZeroSizeAndRestoreTheRealOne)
         GTEST_SKIP() << why;
     start();
     probe->set_iconic(true);
-    ASSERT_TRUE(probe->wait_for_output("reshape 0 0\ndisplay"));
+    ASSERT_TRUE(probe->wait_for_output("reshape 0 0\ndisplay")) << probe->output();
+    const size_t minimised = probe->output().find("reshape 0 0");
     probe->set_iconic(false);
-    EXPECT_TRUE(
-        probe->wait_for_output("reshape 0 0\ndisplay depth 16 double 0\nreshape 320 240\ndisplay"));
+    // The window system may ask for repaints while it is minimised (Wine
+    // does); each is one paint at 0 by 0.
+    ASSERT_TRUE(probe->wait_for_output("reshape 320 240\ndisplay", minimised)) << probe->output();
+    std::vector<std::string> between = lines_after(probe->output(), "reshape 0 0");
+    between.resize(size_t(std::find(between.begin(), between.end(), "reshape 320 240") -
+                          between.begin()));
+    EXPECT_EQ(count_starting(between, "reshape"), 0) << probe->output();
+    EXPECT_GE(count_starting(between, "display"), 1) << probe->output();
 }
 
 TEST_F(ToolkitLoop, MatchedMouseEventsCallHandlerThenRepaint)

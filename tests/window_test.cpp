@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 using namespace harness;
 
@@ -52,7 +54,10 @@ TEST_P(EveryWindow, DrawsIntoTheDisplayModeItAskedFor)
         GTEST_SKIP() << "a " << display_kind() << " display cannot tell a window's frame buffer";
     EXPECT_TRUE(format->rgba);
     EXPECT_EQ(format->double_buffered, GetParam().double_buffered);
-    EXPECT_EQ(format->depth_bits, GetParam().depth_bits);
+    std::vector<int> nearest = nearest_offered_depths(server, GetParam().depth_bits);
+    EXPECT_NE(std::find(nearest.begin(), nearest.end(), format->depth_bits), nearest.end())
+        << "asked for " << GetParam().depth_bits << " depth bits, got " << format->depth_bits
+        << "; the nearest the display offers: " << testing::PrintToString(nearest);
     EXPECT_EQ(format->alpha_bits, 0);
     EXPECT_EQ(format->stencil_bits, 0);
     EXPECT_EQ(format->accumulation_bits, 0);

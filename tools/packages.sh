@@ -1,16 +1,21 @@
-# The Debian 12 packages each use of the project needs, in one place: what
+# The Debian packages each use of the project needs, in one place: what
 # the matching CMake configuration finds, and what its programs and tests
 # run. Sourced by tools/setup.sh; ./run, ./check, tools/gallery and
-# bench/run install the groups they use.
+# bench/run install the groups they use. Where Debian 12 and 13 name a
+# package differently, the entry is "NEW|OLD": the first one apt offers is
+# installed (install_missing).
 
 # The programs alone (BUILD_TESTING=OFF): GLFW, GL, GLU and Xlib to build
 # against, and Mesa's GL driver to run on.
 program_packages=(cmake make g++ libglfw3-dev libgl-dev libglu1-mesa-dev libx11-dev libgl1-mesa-dri)
 
-# The programs natively on Wayland (./run on a Wayland desktop): what the
-# private copy of GLFW's Wayland build runs on, besides the above.
+# The programs natively on Wayland (./run on a Wayland desktop): what GLFW
+# runs on there (the private copy of GLFW 3.3's Wayland build needs it all;
+# GLFW 3.4 brings the libraries itself, but not Mesa's EGL driver), and
+# the libdecor plugin through which GLFW 3.4 draws a title bar and close
+# box where the compositor draws none.
 wayland_run_packages=(libwayland-client0 libwayland-cursor0 libwayland-egl1 libxkbcommon0 libegl1
-                      libegl-mesa0)
+                      libegl-mesa0 libdecor-0-plugin-1-cairo)
 
 # The snapshot tool (BUILD_TOOLS=ON): the harness's core (libpng) and its
 # X11 display (XTest, the SYNC extension, xcb-glx, found through
@@ -27,10 +32,11 @@ x11_test_packages=("${snapshot_packages[@]}" libgtest-dev dpkg-dev file lintian 
 
 # Their runs on Wayland (WAYLAND_TESTS=ON): the harness's Wayland display
 # (wayland-client and wayland-scanner, the wlroots protocols' descriptions,
-# JSON for sway's IPC), sway as the headless compositor, wtype for keys,
-# and what GLFW's Wayland build runs on.
-wayland_test_packages=(libwayland-dev librust-wayland-protocols-dev nlohmann-json3-dev sway wtype
-                       "${wayland_run_packages[@]}")
+# which Debian ships with their Rust bindings, EGL to ask what frame
+# buffers there are, JSON for sway's IPC), sway as the headless
+# compositor, wtype for keys, and what GLFW runs on there.
+wayland_test_packages=(libwayland-dev "librust-wayland-protocols-wlr-dev|librust-wayland-protocols-dev"
+                       libegl-dev nlohmann-json3-dev sway wtype "${wayland_run_packages[@]}")
 
 # Their runs against the Windows build (WINE_TESTS=ON, cmake --preset
 # windows): the MinGW-w64 cross-compiler and Wine.
