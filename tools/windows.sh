@@ -41,7 +41,9 @@ build_windows_libraries() {
 }
 
 # Mesa's GLU with its own configure. Its mipmap code needs the GL 1.2
-# enums, which MinGW's GL/gl.h leaves to GL/glext.h. Only the library is
+# enums and the declaration of glTexImage3D (for gluBuild3DMipmaps, which
+# no program calls), which MinGW's GL/gl.h leaves to GL/glext.h; GCC 14
+# refuses a call to an undeclared function. Only the library is
 # installed: the programs use MinGW's GL/glu.h, whose declarations suit a
 # library linked in (Mesa's would import them from a DLL).
 build_glu() {
@@ -51,7 +53,8 @@ build_glu() {
         "$sources"/glu-*/configure --host=x86_64-w64-mingw32 --prefix="$windows_deps" \
             --disable-shared --enable-static \
             CC=x86_64-w64-mingw32-gcc-posix CXX=x86_64-w64-mingw32-g++-posix \
-            CFLAGS="-O2 -include GL/gl.h -include GL/glext.h" GL_CFLAGS= GL_LIBS=-lopengl32 &&
+            CFLAGS="-O2 -DGL_GLEXT_PROTOTYPES -include GL/gl.h -include GL/glext.h" GL_CFLAGS= \
+            GL_LIBS=-lopengl32 &&
         make -j"$build_jobs" && make install-libLTLIBRARIES)
 }
 
@@ -112,6 +115,8 @@ source_entries() {
 }
 
 # The prefix every Wine session is copied from: made once, with no display,
+# with X11 as Wine's one graphics driver (Wine 9 and later try Wayland too
+# where no X display is named, and libwayland then complains on stderr),
 # and with Wine's X11 driver giving windows the focus when asked (with its
 # default, XSetInputFocus alone does not activate a window, and keys go
 # astray). Mono and Gecko are left out: nothing here needs them.
@@ -122,6 +127,8 @@ make_wine_template() {
         env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX="$new" WINEDLLOVERRIDES="mscoree,mshtml=" \
             WINEDEBUG=-all /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' \
             /v UseTakeFocus /t REG_SZ /d N /f &&
+        env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX="$new" WINEDEBUG=-all /usr/lib/wine/wine64 \
+            reg add 'HKCU\Software\Wine\Drivers' /v Graphics /t REG_SZ /d x11 /f &&
             WINEPREFIX="$new" /usr/lib/wine/wineserver -w
     } >"$log" 2>&1 || { tail -20 "$log" >&2; echo "Could not make a Wine prefix" >&2; exit 1; }
     # The session's server directory, named in the prefix: each copy must
