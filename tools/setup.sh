@@ -1,5 +1,5 @@
 # Sourced by ./run, ./check, tools/gallery and bench/run (with top set to
-# the source tree): installs what is missing on Debian 12 (the groups of
+# the source tree): installs what is missing on Debian 12 or 13 (the groups of
 # tools/packages.sh), configures and builds the project in build/, and
 # reads programs.list (tools/programs.sh). Each step says what it does in
 # one line; the build shows its own progress when standard output is a
@@ -28,23 +28,55 @@ run_step() {
     return "$status"
 }
 
-# install_missing PACKAGE...: the ones not installed yet, each once.
+# install_missing PACKAGE...: the ones not installed yet, each once. An
+# entry "NEW|OLD" is a package that Debian releases name differently: it
+# counts as installed when either is, and the first that apt offers is
+# installed.
 install_missing() {
-    local missing=() package
-    for package in "$@"; do
-        case " ${missing[*]} " in *" $package "*) continue ;; esac
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-            missing+=("$package")
+    local missing=() entry names
+    for entry in "$@"; do
+        case " ${missing[*]} " in *" $entry "*) continue ;; esac
+        is_installed "$entry" || missing+=("$entry")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
+    local wanted=${missing[*]//|/ or }
     if [ "$(id -u)" -ne 0 ]; then
-        echo "Missing packages: ${missing[*]}. Install them as root: apt-get install ${missing[*]}" >&2
+        names=$(offered_names "${missing[@]}")
+        echo "Missing packages: $names. Install them as root: apt-get install $names" >&2
         exit 1
     fi
-    step "Installing ${missing[*]}"
-    run_step sh -c 'apt-get update && DEBIAN_FRONTEND=noninteractive \
-        apt-get install -y --no-install-recommends "$@"' sh "${missing[@]}" ||
-        { echo "Could not install ${missing[*]}" >&2; exit 1; }
+    step "Installing $wanted"
+    run_step apt-get update || { echo "Could not update apt's package lists" >&2; exit 1; }
+    names=$(offered_names "${missing[@]}")
+    # shellcheck disable=SC2086 # one word per package
+    run_step env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $names ||
+        { echo "Could not install $names" >&2; exit 1; }
+}
+
+# is_installed ENTRY: whether its package, or one of its alternatives, is.
+is_installed() {
+    local name
+    for name in ${1//|/ }; do
+        dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q 'install ok installed' && return 0
+    done
+    return 1
+}
+
+# offered_names ENTRY...: the package of each entry: the first of its
+# alternatives that apt offers, or its first where apt offers none.
+offered_names() {
+    local entry name chosen names=()
+    for entry in "$@"; do
+        chosen=${entry%%|*}
+        for name in ${entry//|/ }; do
+            if apt-cache show --no-all-versions "$name" >/dev/null 2>&1; then
+                chosen=$name
+                break
+            fi
+        done
+        names+=("$chosen")
+    done
+    echo "${names[*]}"
 }
 
 # Whether build/ holds a configured build; once it does, building
