@@ -24,11 +24,14 @@ snapshot_packages=(pkg-config libpng-dev libxtst-dev libxext-dev libxcb-glx0-dev
 
 # The test suites on X11 (BUILD_TESTING=ON): the snapshot tool's, and
 # GoogleTest; the install and package tests' dpkg-shlibdeps, file, lintian,
-# desktop-file-validate and man; the window managers the programs run
-# under (i3 with the font its configuration names, openbox) and wmctrl,
-# which asks a manager to close or resize a window.
+# desktop-file-validate and man.
 x11_test_packages=("${snapshot_packages[@]}" libgtest-dev dpkg-dev file lintian desktop-file-utils
-                   man-db i3-wm fonts-dejavu-core openbox wmctrl)
+                   man-db)
+
+# Their runs under window managers: the managers (i3 with the font its
+# configuration names, openbox) and wmctrl, which asks a manager to close
+# or resize a window.
+window_manager_packages=(i3-wm fonts-dejavu-core openbox wmctrl)
 
 # Their runs on Wayland (WAYLAND_TESTS=ON): the harness's Wayland display
 # (wayland-client and wayland-scanner, the wlroots protocols' descriptions,
@@ -53,7 +56,3 @@ bench_packages=("${snapshot_packages[@]}" freeglut3-dev)
 # tools/fresh-machine: mmdebstrap to make the machine, and a private X
 # server with xwininfo to see the window a program opens there.
 fresh_machine_packages=(mmdebstrap xvfb x11-utils)
-
-# Everything ./check runs.
-check_packages=("${program_packages[@]}" "${x11_test_packages[@]}" "${wayland_test_packages[@]}"
-                "${windows_packages[@]}" "${fresh_machine_packages[@]}")
