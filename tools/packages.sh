@@ -2,8 +2,9 @@
 # the matching CMake configuration finds, and what its programs and tests
 # run. Sourced by tools/setup.sh; ./run, ./check, tools/gallery and
 # bench/run install the groups they use. Where Debian 12 and 13 name a
-# package differently, the entry is "NEW|OLD": the first one apt offers is
-# installed (install_missing).
+# package differently, or only one of them has it, the entry is "A|B":
+# either counts as installed, and the first that apt offers is installed
+# (install_missing).
 
 # The programs alone (BUILD_TESTING=OFF): GLFW, GL, GLU and Xlib to build
 # against, and Mesa's GL driver to run on.
@@ -45,9 +46,10 @@ wayland_test_packages=(libwayland-dev "librust-wayland-protocols-wlr-dev|librust
 # windows): the MinGW-w64 cross-compiler and Wine.
 windows_packages=(g++-mingw-w64-x86-64-posix wine64)
 
-# tools/gallery, besides the snapshot tool's: ImageMagick (the build whose
-# convert it calls by path), which makes the animated programs' pictures.
-gallery_packages=("${snapshot_packages[@]}" imagemagick-6.q16)
+# tools/gallery, besides the snapshot tool's: ImageMagick (the build it
+# calls by path: 6, or 7 where there is no 6), which makes the animated
+# programs' pictures.
+gallery_packages=("${snapshot_packages[@]}" "imagemagick-6.q16|imagemagick-7.q16")
 
 # The benchmarks (BENCHMARKS=ON): the snapshot tool's, and freeglut for
 # the bare freeglut program they compare start-up with.

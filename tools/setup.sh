@@ -1,7 +1,7 @@
 # Sourced by ./run, ./check, tools/gallery and bench/run (with top set to
-# the source tree): installs what is missing on Debian 12 or 13 (the groups of
-# tools/packages.sh), configures and builds the project in build/, and
-# reads programs.list (tools/programs.sh). Each step says what it does in
+# the source tree): installs what is missing on Debian 12 or 13 (the
+# groups of tools/packages.sh), configures and builds the project in
+# build/, and reads programs.list (tools/programs.sh). Each step says what it does in
 # one line; the build shows its own progress when standard output is a
 # terminal.
 
@@ -29,7 +29,7 @@ run_step() {
 }
 
 # install_missing PACKAGE...: the ones not installed yet, each once. An
-# entry "NEW|OLD" is a package that Debian releases name differently: it
+# entry "A|B" is a package that Debian releases name differently: it
 # counts as installed when either is, and the first that apt offers is
 # installed.
 install_missing() {
