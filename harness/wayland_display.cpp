@@ -5,17 +5,18 @@
 // system's GLFW where it can (3.4 and later), otherwise with a private
 // copy of GLFW 3.3's Wayland build first on their library path.
 #include "wayland_display.h"
+#include "fail.h"
 #include "process.h"
-#include "socket_backlog.h"
-#include "sway.h"
 #include "wayland_client.h"
+#include "wayland_socket_backlog.h"
+#include "wayland_sway.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <linux/input-event-codes.h>
-#include <wayland-client.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <wayland-client.h>
 
 #include <dlfcn.h>
 
@@ -24,15 +25,9 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
-#include <stdexcept>
 
 namespace harness {
 namespace {
-
-[[noreturn]] void fail(const std::string& what)
-{
-    throw std::runtime_error(what);
-}
 
 // The output's mode: at scale 1 larger than any window a test asks for,
 // as the X server's screen is, and at scale 2 still so.
