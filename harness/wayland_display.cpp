@@ -14,6 +14,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <linux/input-event-codes.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -161,10 +162,34 @@ Image window_in(const Image& copy, const Box& box, int left_margin, int top_marg
     return Image(box.width, box.height, std::move(pixels));
 }
 
+// Whether a blocked system call, with its first three arguments, is a wait
+// on several descriptors with no time limit. The numbers are this
+// architecture's, as the programs are built for it too: GLFW waits in
+// poll(2) (timeout -1) or ppoll(2) (no timeout at all); glibc makes poll()
+// a ppoll where the kernel has no poll (arm64, riscv64), and 32-bit
+// systems may make ppoll() the ppoll_time64 call, which takes its
+// arguments the same way.
+bool waits_without_limit(long number, unsigned long long nfds, unsigned long long timeout)
+{
+    if (nfds < 2)
+        return false;
+#ifdef SYS_poll
+    if (number == SYS_poll)
+        return uint32_t(timeout) == uint32_t(-1);  // an int, in a register maybe wider
+#endif
+#ifdef SYS_ppoll_time64
+    if (number == SYS_ppoll_time64)
+        return timeout == 0;
+#endif
+    return number == SYS_ppoll && timeout == 0;
+}
+
 // The main thread of process pid is blocked waiting on several descriptors
 // with no time limit: GLFW's wait for events (its display connection and
 // its timers), where the toolkit's loop rests once it has handled all its
 // events and painted. GL drivers wait on one descriptor at a time.
+// /proc/PID/syscall gives the call's number in decimal, then its
+// arguments in hexadecimal.
 bool waits_for_events(int pid)
 {
     std::istringstream fields(read_file("/proc/" + std::to_string(pid) + "/syscall"));
@@ -174,12 +199,8 @@ bool waits_for_events(int pid)
     std::string limit;
     if (!(fields >> number >> descriptors >> count >> limit))
         return false;  // "running", or the process is gone
-    const long poll_call = 7;
-    const long ppoll_call = 271;
-    unsigned long long nfds = std::stoull(count, nullptr, 16);
-    unsigned long long timeout = std::stoull(limit, nullptr, 16);
-    return nfds >= 2 && ((number == poll_call && uint32_t(timeout) == uint32_t(-1)) ||
-                         (number == ppoll_call && timeout == 0));
+    return waits_without_limit(number, std::stoull(count, nullptr, 16),
+                               std::stoull(limit, nullptr, 16));
 }
 
 // The RGBA configurations for windows with OpenGL that EGL offers on the
