@@ -95,7 +95,7 @@ int run(int argc, char** argv)
     auto started = harness::Clock::now();
     WorkDirectory work;
     // The benchmarks measure on X11, on an Xvfb with no window manager.
-    harness::Server server(harness::start_bare_x11_display());
+    harness::DisplayServer server(harness::start_bare_x11_display());
     Shim shim(server.environment(), BENCH_SHIM, work.path());
     Report report;
 

@@ -59,7 +59,7 @@ std::string step_label(const std::string& name, const StepTimes& times)
 
 }  // namespace
 
-Section measure_glx_steps(harness::Server& server)
+Section measure_glx_steps(harness::DisplayServer& server)
 {
     progress(format("Xlib and GLX steps, %d runs", glx_step_runs));
     StepTimes times;

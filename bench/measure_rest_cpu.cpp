@@ -24,7 +24,7 @@ struct RestingPrograms::Resting {
     std::string error;
 };
 
-RestingPrograms::RestingPrograms(harness::Server& server,
+RestingPrograms::RestingPrograms(harness::DisplayServer& server,
                                  const std::vector<MeasuredProgram>& programs,
                                  const MeasuredProgram* spincube)
     : programs_(programs), spincube_(spincube)

@@ -38,7 +38,7 @@ bool keeps_changing(harness::Program& program)
 
 }  // namespace
 
-SpinningPrograms::SpinningPrograms(harness::Server& server, const MeasuredProgram* spincube)
+SpinningPrograms::SpinningPrograms(harness::DisplayServer& server, const MeasuredProgram* spincube)
 {
     if (!spincube || !spincube->ready()) {
         not_measured_ = spincube ? spincube->not_ready : "is not in programs.list";

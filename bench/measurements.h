@@ -34,7 +34,7 @@ StartupSections measure_startup(const Shim& shim, const std::vector<MeasuredProg
 
 // measure_glx_steps.cpp: one level down, the Xlib and GLX steps of opening
 // a window timed one by one.
-Section measure_glx_steps(harness::Server& server);
+Section measure_glx_steps(harness::DisplayServer& server);
 
 // measure_frame_rate.cpp: 2. spincube's frame rate against the bare loop.
 Section measure_frame_rate(const Shim& shim, const MeasuredProgram* spincube);
@@ -44,7 +44,7 @@ Section measure_frame_rate(const Shim& shim, const MeasuredProgram* spincube);
 // measures what they use while they sit still.
 class RestingPrograms {
 public:
-    RestingPrograms(harness::Server& server, const std::vector<MeasuredProgram>& programs,
+    RestingPrograms(harness::DisplayServer& server, const std::vector<MeasuredProgram>& programs,
                     const MeasuredProgram* spincube);
     ~RestingPrograms();
     Section watch();
@@ -62,7 +62,7 @@ private:
 // finish() waits for the last sample.
 class SpinningPrograms {
 public:
-    SpinningPrograms(harness::Server& server, const MeasuredProgram* spincube);
+    SpinningPrograms(harness::DisplayServer& server, const MeasuredProgram* spincube);
     ~SpinningPrograms();
     Section finish();
 

@@ -1,8 +1,8 @@
 # read_program_list(PATH): the CMake reader of programs.list, whose header
 # describes its columns. It only splits each line into them: the list's
-# one validator is the C++ reader (harness/programs.cpp), which the build
-# runs (tools/check_program_list), so a malformed line fails the build with
-# a message naming it. Sets in the caller's scope: programs, the programs'
+# one validator is the C++ reader (program_list/programs.cpp), which the
+# build runs (tools/check_program_list), so a malformed line fails the
+# build with a message naming it. Sets in the caller's scope: programs, the programs'
 # directories in the list's order, and for each program NAME (the last part
 # of its directory) program_NAME_COLUMN for each column: directory, title
 # (without its quotes), window, buffers, depth, links (a CMake list, empty

@@ -1,8 +1,8 @@
 // The window system's side of a test: a private display server, and what a
 // user and a window manager do there. One implementation per window system,
 // each a library of its own with only its own dependencies: x11_display.h
-// (Xvfb) and wayland_display.h (a headless sway). displays.h picks one for
-// the test suites; nothing else knows which.
+// (Xvfb) and wayland_display.h (a headless sway). chosen_display.h picks
+// one for the test suites; nothing else knows which.
 #pragma once
 
 #include "image.h"

@@ -1,4 +1,5 @@
 #include "harness.h"
+#include "fail.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,18 +13,12 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 
 namespace harness {
 namespace {
 
 // A frame counts as settled once it has stayed the same this long.
 const milliseconds quiet_period(250);
-
-[[noreturn]] void fail(const std::string& what)
-{
-    throw std::runtime_error(what);
-}
 
 std::string size_of(const Image& frame)
 {
@@ -33,7 +28,7 @@ std::string size_of(const Image& frame)
 
 }  // namespace
 
-std::vector<int> nearest_offered_depths(Server& server, int requested)
+std::vector<int> nearest_offered_depths(DisplayServer& server, int requested)
 {
     std::vector<int> nearest;
     int best = -1;
@@ -90,14 +85,14 @@ std::string cannot_test_here(Needs needs)
     return {};
 }
 
-Server::Server(std::unique_ptr<Display> display) : display_(std::move(display)) {}
+DisplayServer::DisplayServer(std::unique_ptr<Display> display) : display_(std::move(display)) {}
 
-std::string Server::cannot_minimise() const
+std::string DisplayServer::cannot_minimise() const
 {
     return display_->cannot_minimise();
 }
 
-Program::Program(Server& server, const std::string& path, std::vector<std::string> args)
+Program::Program(DisplayServer& server, const std::string& path, std::vector<std::string> args)
     : server_(&server)
 {
     start(server.environment(), path, std::move(args));

@@ -1,6 +1,8 @@
 // Drives real program binaries in real windows on a private display server:
 // start a server, start a program, act on its window, look at its pixels.
-// The window system's details stay in the Display behind Server.
+// The window system's details stay in the Display behind DisplayServer.
+// The test suites' server, on the display HARNESS_DISPLAY names, is
+// chosen_display.h's Server.
 #pragma once
 
 #include "display.h"
@@ -16,15 +18,12 @@
 namespace harness {
 
 // A private display server, and the programs' way to it.
-class Server {
+class DisplayServer {
 public:
     // A server of this display, such as start_bare_x11_display's.
-    explicit Server(std::unique_ptr<Display> display);
-    // On the display the test suites run on (HARNESS_DISPLAY, displays.h),
-    // which only the harness target, linking every display, defines.
-    explicit Server(Gl gl = Gl::offered);
-    Server(const Server&) = delete;
-    Server& operator=(const Server&) = delete;
+    explicit DisplayServer(std::unique_ptr<Display> display);
+    DisplayServer(const DisplayServer&) = delete;
+    DisplayServer& operator=(const DisplayServer&) = delete;
 
     // Ends the server at once, as when a display goes away.
     void stop() { display_->stop(); }
@@ -51,7 +50,10 @@ private:
 // synced or settled.
 class HeldClients {
 public:
-    explicit HeldClients(Server& server) : display_(server.display()) { display_.hold_clients(); }
+    explicit HeldClients(DisplayServer& server) : display_(server.display())
+    {
+        display_.hold_clients();
+    }
     ~HeldClients() { display_.release_clients(); }
     HeldClients(const HeldClients&) = delete;
     HeldClients& operator=(const HeldClients&) = delete;
@@ -65,7 +67,7 @@ private:
 // this server: of the formats its GL offers without those buffers, the
 // depths nearest to requested, never none where some were asked for (more
 // than one where two are as near). Empty where the display cannot tell.
-std::vector<int> nearest_offered_depths(Server& server, int requested);
+std::vector<int> nearest_offered_depths(DisplayServer& server, int requested);
 
 // Whether the frame shows a picture: hardly any of the display's own
 // background showing through.
@@ -90,7 +92,7 @@ std::string cannot_test_here(Needs needs);
 // GL error reporting on, so errors() shows any GL error they make.
 class Program {
 public:
-    Program(Server& server, const std::string& path, std::vector<std::string> args = {});
+    Program(DisplayServer& server, const std::string& path, std::vector<std::string> args = {});
     // Starts path with only this environment changed and no server of its
     // own: for failures before any window exists.
     Program(const Environment& environment, const std::string& path);
@@ -162,7 +164,7 @@ private:
     std::string ended(const std::string& when = "");
     Display& display();
 
-    Server* server_ = nullptr;
+    DisplayServer* server_ = nullptr;
     int pid_ = -1;
     int status_ = -1;
     int in_fd_ = -1;

@@ -1,4 +1,5 @@
 #include "image.h"
+#include "fail.h"
 
 #include <png.h>
 
@@ -6,17 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <stdexcept>
 
 namespace harness {
-namespace {
-
-[[noreturn]] void throw_error(const std::string& what)
-{
-    throw std::runtime_error(what);
-}
-
-}  // namespace
 
 // As the rasteriser converts: the single-precision product, rounded to
 // nearest with ties to even (0.3 gives 76, 0.1 gives 26).
@@ -39,8 +31,8 @@ Image::Image(int width, int height, std::vector<uint32_t> pixels)
 Rgb Image::at(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= width_ || y >= height_)
-        throw_error("pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") outside the " +
-                    std::to_string(width_) + " by " + std::to_string(height_) + " image");
+        fail("pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") outside the " +
+             std::to_string(width_) + " by " + std::to_string(height_) + " image");
     uint32_t pixel = pixels_[size_t(height_ - 1 - y) * size_t(width_) + size_t(x)];
     return {int(pixel >> 16 & 0xff), int(pixel >> 8 & 0xff), int(pixel & 0xff)};
 }
@@ -54,13 +46,13 @@ void Image::save_png(const std::string& path) const
 {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
-        throw_error("cannot write " + path + ": " + std::strerror(errno));
+        fail("cannot write " + path + ": " + std::strerror(errno));
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         std::fclose(file);
-        throw_error("cannot encode " + path);
+        fail("cannot encode " + path);
     }
     png_init_io(png, file);
     png_set_IHDR(png, info, png_uint_32(width_), png_uint_32(height_), 8, PNG_COLOR_TYPE_RGB,

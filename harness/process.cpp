@@ -1,4 +1,5 @@
 #include "process.h"
+#include "fail.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,7 +12,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 #include <thread>
 
 namespace harness {
@@ -117,8 +117,7 @@ std::string make_temporary_directory(const std::string& prefix)
     std::string parent = tmpdir && *tmpdir ? tmpdir : "/tmp";
     std::string path = parent + "/" + prefix + "-XXXXXX";
     if (!mkdtemp(path.data()))
-        throw std::runtime_error("cannot make a directory in " + parent + ": " +
-                                 std::strerror(errno));
+        fail("cannot make a directory in " + parent + ": " + std::strerror(errno));
     return path;
 }
 

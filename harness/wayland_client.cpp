@@ -1,5 +1,6 @@
 #include "wayland_client.h"
 
+#include "fail.h"
 #include "process.h"
 
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
@@ -13,16 +14,10 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <stdexcept>
 #include <vector>
 
 namespace harness {
 namespace {
-
-[[noreturn]] void fail(const std::string& what)
-{
-    throw std::runtime_error(what);
-}
 
 // Dispatches the connection's events until done() holds; fails if the
 // connection breaks or the compositor does not answer by the hang deadline.

@@ -5,17 +5,19 @@
 // system's GLFW where it can (3.4 and later), otherwise with a private
 // copy of GLFW 3.3's Wayland build first on their library path.
 #include "wayland_display.h"
+#include "fail.h"
 #include "process.h"
-#include "socket_backlog.h"
-#include "sway.h"
 #include "wayland_client.h"
+#include "wayland_socket_backlog.h"
+#include "wayland_sway.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <linux/input-event-codes.h>
-#include <wayland-client.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <wayland-client.h>
 
 #include <dlfcn.h>
 
@@ -24,15 +26,9 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
-#include <stdexcept>
 
 namespace harness {
 namespace {
-
-[[noreturn]] void fail(const std::string& what)
-{
-    throw std::runtime_error(what);
-}
 
 // The output's mode: at scale 1 larger than any window a test asks for,
 // as the X server's screen is, and at scale 2 still so.
@@ -166,25 +162,67 @@ Image window_in(const Image& copy, const Box& box, int left_margin, int top_marg
     return Image(box.width, box.height, std::move(pixels));
 }
 
+// The system calls GLFW waits for events in, by this architecture's
+// numbers (the programs are built for it too): poll(2), whose timeout is
+// -1 for none, where the kernel has it; ppoll(2), whose timeout is a
+// pointer, null for none, which glibc's poll() makes of it where the
+// kernel has no poll (arm64, riscv64); and on 32-bit systems
+// ppoll_time64, which glibc's ppoll() calls first.
+struct WaitCall {
+    const char* name;
+    long number;
+    bool timeout_is_pointer;
+};
+const WaitCall wait_calls[] = {
+#ifdef SYS_poll
+    {"poll", SYS_poll, false},
+#endif
+    {"ppoll", SYS_ppoll, true},
+#ifdef SYS_ppoll_time64
+    {"ppoll_time64", SYS_ppoll_time64, true},
+#endif
+};
+
+// What /proc/PID/syscall says process pid's main thread is doing: the
+// number of the system call it is blocked in (decimal), then the call's
+// arguments (hexadecimal); "running" when it is in none.
+std::string blocked_call(int pid)
+{
+    std::string text = read_file("/proc/" + std::to_string(pid) + "/syscall");
+    return text.substr(0, text.find('\n'));
+}
+
 // The main thread of process pid is blocked waiting on several descriptors
 // with no time limit: GLFW's wait for events (its display connection and
 // its timers), where the toolkit's loop rests once it has handled all its
 // events and painted. GL drivers wait on one descriptor at a time.
 bool waits_for_events(int pid)
 {
-    std::istringstream fields(read_file("/proc/" + std::to_string(pid) + "/syscall"));
+    std::istringstream fields(blocked_call(pid));
     long number = -1;
     std::string descriptors;
     std::string count;
     std::string limit;
     if (!(fields >> number >> descriptors >> count >> limit))
         return false;  // "running", or the process is gone
-    const long poll_call = 7;
-    const long ppoll_call = 271;
-    unsigned long long nfds = std::stoull(count, nullptr, 16);
-    unsigned long long timeout = std::stoull(limit, nullptr, 16);
-    return nfds >= 2 && ((number == poll_call && uint32_t(timeout) == uint32_t(-1)) ||
-                         (number == ppoll_call && timeout == 0));
+    if (std::stoull(count, nullptr, 16) < 2)
+        return false;
+    const unsigned long long timeout = std::stoull(limit, nullptr, 16);
+    for (const WaitCall& call : wait_calls)
+        if (number == call.number)
+            // poll's timeout is an int, in a register that may be wider.
+            return call.timeout_is_pointer ? timeout == 0 : uint32_t(timeout) == uint32_t(-1);
+    return false;
+}
+
+// For a failure: the waits waits_for_events knows, with their numbers.
+std::string known_waits()
+{
+    std::string known;
+    for (const WaitCall& call : wait_calls)
+        known += std::string(known.empty() ? "" : ", ") + call.name + " (" +
+                 std::to_string(call.number) + ")";
+    return known;
 }
 
 // The RGBA configurations for windows with OpenGL that EGL offers on the
@@ -529,7 +567,9 @@ std::string WaylandDisplay::cannot_resize_held_program() const
 // it rests in its wait for events, it has handled everything sent before
 // and sent the picture that asked for; a round trip then has sway take
 // that picture in. (Two round trips before: sway may answer the first
-// before it has written out the program's events of the same turn.)
+// before it has written out the program's events of the same turn.) A
+// program that never rests there fails the wait, saying where it is: so
+// does every program where the wait is not told right.
 void WaylandDisplay::sync_with(WindowId window, const std::function<bool()>& still_running)
 {
     nlohmann::json node;
@@ -540,8 +580,12 @@ void WaylandDisplay::sync_with(WindowId window, const std::function<bool()>& sti
     client_->round_trip();
     auto end = Clock::now() + hang_deadline;
     while (!waits_for_events(pid)) {
-        if (Clock::now() >= end || !still_running())
+        if (!still_running())
             return;
+        if (Clock::now() >= end)
+            fail("the program never rested in its wait for events (" + known_waits() +
+                 " on two or more descriptors, with no time limit); its main thread is in: " +
+                 blocked_call(pid));
         pause_briefly();
     }
     client_->round_trip();

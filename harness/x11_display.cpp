@@ -1,10 +1,11 @@
 // The X11 side: a private Xvfb, windows found by title, input through
 // XTest, pictures through XGetImage. What a window manager does is done by
 // hand, or, where HARNESS_WM names one, asked of that manager, running on
-// the Xvfb (window_manager.cpp).
+// the Xvfb (x11_window_manager.cpp).
 #include "x11_display.h"
+#include "fail.h"
 #include "process.h"
-#include "window_manager.h"
+#include "x11_window_manager.h"
 
 #include <GL/glxtokens.h>
 #include <X11/Xatom.h>
@@ -23,18 +24,12 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace harness {
 namespace {
-
-[[noreturn]] void fail(const std::string& what)
-{
-    throw std::runtime_error(what);
-}
 
 // X errors (a window that went away mid-query) must not end the test run.
 int ignore_x_error(::Display*, XErrorEvent*)

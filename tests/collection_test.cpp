@@ -43,8 +43,9 @@ std::set<std::string> listed_directories()
 // not one of the project's own parts, nor hidden, nor a build tree.
 bool may_hold_programs(const fs::directory_entry& entry)
 {
-    static const std::set<std::string> parts = {"toolkit", "harness",   "tests", "tools",
-                                                "bench",   "packaging", "docs",  "cmake"};
+    static const std::set<std::string> parts = {"toolkit",   "harness", "program_list",
+                                                "tests",     "tools",   "bench",
+                                                "packaging", "docs",    "cmake"};
     const std::string name = entry.path().filename();
     return entry.is_directory() && name[0] != '.' && !parts.count(name) &&
            name.rfind("build", 0) != 0 && !fs::exists(entry.path() / "CMakeCache.txt");

@@ -1,6 +1,7 @@
 // Every program, put through what a rough user or desktop does: storms of
 // resizes and clicks, minimising, starting with descriptors closed, a
 // window destroyed under it, and the X server going away.
+#include <chosen_display.h>
 #include <harness.h>
 #include <programs.h>
 

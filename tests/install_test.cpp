@@ -6,6 +6,7 @@
 #include "listing.h"
 #include "shell.h"
 
+#include <chosen_display.h>
 #include <harness.h>
 #include <programs.h>
 

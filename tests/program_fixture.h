@@ -3,6 +3,7 @@
 // its window found by title, and the window's first settled picture.
 #pragma once
 
+#include <chosen_display.h>
 #include <harness.h>
 
 #include <gtest/gtest.h>

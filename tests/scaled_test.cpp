@@ -3,6 +3,7 @@
 // as many pixels each way. Reshape sizes and mouse positions are that
 // framebuffer's pixels; the default reshape still maps one unit to one
 // logical pixel, while the polygon stipple stays 32 framebuffer pixels.
+#include <chosen_display.h>
 #include <harness.h>
 #include <maskfill_model.h>
 #include <programs.h>

@@ -8,6 +8,7 @@
 // idle step turns the cube a degree and every frame grows it a step, so
 // two frames tell how many steps and frames came between them: a press
 // can be seen to draw exactly one frame more, at the same angle.
+#include <chosen_display.h>
 #include <color_cube_model.h>
 #include <comparison.h>
 #include <harness.h>

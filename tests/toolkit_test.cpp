@@ -1,5 +1,5 @@
 // The toolkit's event loop and shapes, seen through the probe program.
-#include <displays.h>
+#include <chosen_display.h>
 #include <harness.h>
 
 #include <gtest/gtest.h>

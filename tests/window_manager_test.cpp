@@ -6,6 +6,7 @@
 // shows it at that size on a bare X server; resizing through the manager
 // must show the scene at the new size; Escape and the manager's own close
 // must each end the program with status 0.
+#include <chosen_display.h>
 #include <harness.h>
 #include <programs.h>
 #include <x11_display.h>

@@ -1,7 +1,7 @@
 // Every program's window as the list gives it: its place and client size,
 // the display mode it asked for as the window system reports it, and the
 // two ways to end it.
-#include <displays.h>
+#include <chosen_display.h>
 #include <harness.h>
 #include <programs.h>
 

@@ -1,9 +1,9 @@
 // check_program_list LIST COPY
 //
 // The one check of programs.list, which the build runs whenever the list
-// changes: reads LIST as the tests and tools read it (harness/programs.h)
-// and, if every line is good, writes it to COPY, the build tree's copy
-// that the tests and the install read. A bad line fails the build with one
+// changes: reads LIST as the tests and tools read it
+// (program_list/programs.h) and, if every line is good, writes it to COPY,
+// the build tree's copy that the tests and the install read. A bad line fails the build with one
 // message naming it: "LIST:LINE: what is wrong".
 #include <programs.h>
 

@@ -7,8 +7,8 @@
 # around them or the title's quotes: name (the last part of the
 # directory), directory, title, window, buffers, depth, links, motion,
 # shows, input. It only splits the lines: the list's one validator is the
-# build's (harness/programs.cpp), which fails on a malformed line naming
-# it.
+# build's (program_list/programs.cpp), which fails on a malformed line
+# naming it.
 program_entries() {
     awk -F'|' '
         /^#/ || /^[ \r]*$/ { next }

@@ -20,7 +20,7 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        harness::Server server(harness::start_bare_x11_display());
+        harness::DisplayServer server(harness::start_bare_x11_display());
         harness::Program program(server, argv[1]);
         program.find_window(argv[2]);
         harness::Image frame = animated

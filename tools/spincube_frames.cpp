@@ -88,7 +88,7 @@ std::optional<Pose> only_fit(const Image& frame)
 // Stops the spin and returns the pose the cube rests at. At 180 and 360
 // degrees the picture does not tell which of the two it is; then, or if
 // the pose is not told for sure, it is spun on a little and stopped again.
-Pose stop(Server& server, Program& program)
+Pose stop(DisplayServer& server, Program& program)
 {
     auto end = Clock::now() + hang_deadline;
     while (Clock::now() < end) {
@@ -130,7 +130,7 @@ std::optional<Pose> press_right(Program& program, Pose stopped, int times)
 // frame seen is followed along the path, which tells when the stretch's
 // poses come; once a frame fits no pose of the path (something else asked
 // for a paint), the spin has left it and is over.
-void spin_from(Server& server, Program& program, const Pose& stopped, int last_frame,
+void spin_from(DisplayServer& server, Program& program, const Pose& stopped, int last_frame,
                std::map<int, Image>& kept)
 {
     const int most_frames_between_looks = 30;
@@ -190,7 +190,7 @@ Approach quickest_approach(const Pose& stopped, const std::map<int, Image>& kept
 }
 
 // The stretch's frames, in order.
-std::vector<Image> stretch_frames(Server& server, Program& program)
+std::vector<Image> stretch_frames(DisplayServer& server, Program& program)
 {
     std::map<int, Image> kept;
     auto last_progress = Clock::now();
@@ -228,7 +228,7 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        Server server(start_bare_x11_display());
+        DisplayServer server(start_bare_x11_display());
         Program program(server, argv[1]);
         program.find_window(argv[2]);
         program.move_to(20, 20);  // presses go to the window under the pointer

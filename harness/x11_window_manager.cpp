@@ -1,5 +1,6 @@
-#include "window_manager.h"
+#include "x11_window_manager.h"
 
+#include "fail.h"
 #include "process.h"
 
 #include <X11/Xatom.h>
@@ -10,15 +11,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 
 namespace harness {
 namespace {
-
-[[noreturn]] void fail(const std::string& what)
-{
-    throw std::runtime_error(what);
-}
 
 std::string hex_id(Window window)
 {

@@ -1,13 +1,12 @@
-#include "displays.h"
+#include "chosen_display.h"
 
-#include "harness.h"
+#include "fail.h"
 #include "x11_display.h"
 #ifdef HARNESS_HAS_WAYLAND
 #include "wayland_display.h"
 #endif
 
 #include <cstdlib>
-#include <stdexcept>
 
 namespace harness {
 namespace {
@@ -39,10 +38,8 @@ const WindowSystem& chosen()
             return system;
         known += std::string(known.empty() ? "" : ", ") + system.kind;
     }
-    throw std::runtime_error(
-        "HARNESS_DISPLAY names a window system this build's harness has "
-        "no display for: " +
-        kind + " (it has: " + known + ")");
+    fail("HARNESS_DISPLAY names a window system this build's harness has no display for: " + kind +
+         " (it has: " + known + ")");
 }
 
 }  // namespace
@@ -67,7 +64,5 @@ Environment unserved_display_environment()
 {
     return chosen().environment(chosen().unserved_display);
 }
-
-Server::Server(Gl gl) : Server(start_display(gl)) {}
 
 }  // namespace harness

@@ -1,9 +1,11 @@
 // The display the test suites run on, chosen by HARNESS_DISPLAY: "x11" (the
 // default) or "wayland". The suites link every display this build has
-// (the harness target); a tool that needs one display links just that one.
+// (the harness target); a tool that needs one display links just that one
+// and starts a DisplayServer of it.
 #pragma once
 
 #include "display.h"
+#include "harness.h"
 
 #include <memory>
 #include <string>
@@ -14,6 +16,14 @@ namespace harness {
 std::unique_ptr<Display> start_display(Gl gl);
 // Which one that is, for messages and skips.
 std::string display_kind();
+
+// A private display server for a test: of the display HARNESS_DISPLAY
+// names, or of the one given.
+class Server : public DisplayServer {
+public:
+    explicit Server(Gl gl = Gl::offered) : DisplayServer(start_display(gl)) {}
+    using DisplayServer::DisplayServer;
+};
 
 // Environments for programs that must fail before opening a window: no
 // display named at all, or one that nobody serves.

@@ -1,4 +1,4 @@
-#include "socket_backlog.h"
+#include "wayland_socket_backlog.h"
 
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>

@@ -1,6 +1,7 @@
-#include "sway.h"
+#include "wayland_sway.h"
 
 #include "display.h"
+#include "fail.h"
 #include "process.h"
 
 #include <poll.h>
@@ -16,15 +17,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
-#include <stdexcept>
 
 namespace harness {
 namespace {
-
-[[noreturn]] void fail(const std::string& what)
-{
-    throw std::runtime_error(what);
-}
 
 // sway's IPC message types.
 const uint32_t run_command = 0;

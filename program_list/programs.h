@@ -2,7 +2,10 @@
 // as the tests, the tools and the benchmarks read it. This reader is also
 // the list's one validator: the build runs it (tools/check_program_list),
 // so a malformed line fails the build; the CMake and shell readers only
-// split lines into columns.
+// split lines into columns. It needs nothing but the standard library, so
+// the build's check, the tools and the tests link it (program_list) with or
+// without the harness; its names are in the harness's namespace, as those
+// of everything else the tests use.
 #pragma once
 
 #include <istream>
