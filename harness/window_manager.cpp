@@ -1,6 +1,7 @@
 #include "window_manager.h"
 
 #include "process.h"
+#include "x11_display.h"
 
 #include <X11/Xatom.h>
 #include <sys/wait.h>

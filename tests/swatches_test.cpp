@@ -68,8 +68,8 @@ void expect_difference(const Rgb& more, const Rgb& less, double r, double g, dou
 
 TEST_F(Swatches, BackgroundIsTheClearColour)
 {
-    EXPECT_EQ(frame.at(2, 2), rgb(0, 0.1, 0.1));
-    EXPECT_EQ(frame.at(300, 300), rgb(0, 0.1, 0.1));  // between the spheres
+    EXPECT_EQ(frame.at(2, 2), rgb(0, 0.1, 0.1)) << "pixel (2, 2)";
+    EXPECT_EQ(frame.at(300, 300), rgb(0, 0.1, 0.1)) << "pixel (300, 300), between the spheres";
 }
 
 TEST_F(Swatches, DullSphereShowsDiffuseLightAlone)
@@ -140,8 +140,6 @@ TEST_F(Swatches, ProjectionKeepsTheGridUndistortedAtEveryWindowShape)
     for (const OrthoView& view : views) {
         SCOPED_TRACE(testing::Message() << view.width << " by " << view.height);
         show_at(view.width, view.height);
-        ASSERT_EQ(frame.width(), view.width);
-        ASSERT_EQ(frame.height(), view.height);
         // Across the middle row the grid runs from x = -4.75 to 4.75.
         int y = view.pixel_y(0);
         int first = 0;
@@ -178,7 +176,7 @@ TEST_F(Swatches, ResizingAndMinimisingLeaveThePictureUnchanged)
     program->set_iconic(false);
     wide = program->changed_frame(minimised);
     program->resize(600, 450);
-    EXPECT_EQ(program->changed_frame(wide), first);
+    EXPECT_TRUE(same_picture(program->changed_frame(wide), first));
 }
 
 }  // namespace

@@ -55,4 +55,11 @@ Rgb expected_pixel(int x, int y, const Rgb& seen, int scale)
     return in_rectangle(x, y, scale) ? teal : black;
 }
 
+Comparison compare(const Image& frame, int scale)
+{
+    return compare_colours(frame, whole(frame), rgb(0, 0, 0), [scale](int x, int y, Rgb seen) {
+        return std::optional<Rgb>(expected_pixel(x, y, seen, scale));
+    });
+}
+
 }  // namespace harness::maskfill_model
