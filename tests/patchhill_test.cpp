@@ -334,10 +334,12 @@ TEST_F(Patchhill, SurfaceFillsTheOutlineOfItsCornerPointsOnBlack)
         const double step = 2.5;  // pixels along the diagonal
         double ux = step * dx / length;
         double uy = step * dy / length;
-        Rgb inside = frame.at(int(corner.x + ux), int(corner.y + uy));
-        Rgb outside = frame.at(int(corner.x - ux), int(corner.y - uy));
-        EXPECT_GE(inside.b, channel(0.04));
-        EXPECT_EQ(outside, rgb(0, 0, 0));
+        const harness::Point inside = {int(corner.x + ux), int(corner.y + uy)};
+        const harness::Point outside = {int(corner.x - ux), int(corner.y - uy)};
+        EXPECT_GE(frame.at(inside.x, inside.y).b, channel(0.04))
+            << "pixel (" << inside.x << ", " << inside.y << ") is "
+            << describe(frame.at(inside.x, inside.y)) << ", expected the surface";
+        EXPECT_TRUE(pixel_is(frame, outside, rgb(0, 0, 0)));
     }
 }
 

@@ -122,6 +122,17 @@ testing::AssertionResult same_picture(const Image& seen, const Image& expected)
     return fits(compare_pictures(seen, expected));
 }
 
+testing::AssertionResult pixel_is(const Image& frame, Point pixel, Rgb expected)
+{
+    const Grid one = {pixel.x, pixel.y, pixel.x, pixel.y};
+    if (pixel.x < 0 || pixel.y < 0 || pixel.x >= frame.width() || pixel.y >= frame.height())
+        return testing::AssertionFailure() << "pixel (" << pixel.x << ", " << pixel.y
+                                           << ") is outside the " << testing::PrintToString(frame);
+    return fits(compare_pixels(frame, one, [&](int x, int y, Rgb seen, Comparison& c) {
+        c.record(x, y, seen == expected, true, [&] { return describe(expected); });
+    }));
+}
+
 testing::AssertionResult eventually_fits(Program& program,
                                          const std::function<Comparison(const Image&)>& compare,
                                          const std::string& what)

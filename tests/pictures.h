@@ -24,6 +24,8 @@ namespace harness {
 testing::AssertionResult fits(const Comparison& comparison);
 // Whether seen is exactly expected.
 testing::AssertionResult same_picture(const Image& seen, const Image& expected);
+// Whether one pixel of the frame is exactly this colour.
+testing::AssertionResult pixel_is(const Image& frame, Point pixel, Rgb expected);
 
 // Whether a frame that compare finds right comes before the hang deadline
 // (Program::wait_for_frame); if none does, the failure is the last frame's.

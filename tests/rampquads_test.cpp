@@ -226,8 +226,7 @@ TEST_F(Rampquads, TexelsAppearUprightAtTheirPlacesOnBothSquares)
             // texel.
             std::optional<Pixel> best = pixel_inside_texel(view, place.wx, place.wy, c.i, c.j);
             ASSERT_TRUE(best.has_value());
-            EXPECT_EQ(frame.at(best->x, best->y), c.colour)
-                << "pixel (" << best->x << ", " << best->y << ")";
+            EXPECT_TRUE(pixel_is(frame, {best->x, best->y}, c.colour));
         }
     }
 }

@@ -157,7 +157,8 @@ TEST_F(Tintpair, ObjectsKeepTheirPlaceAndShadingInEveryWindowShape)
         }
         const double outside[][2] = {{0.7, axis_y + 0.05}, {0.25, 0.0}, {1.15, 0.0}, {0.7, -0.2}};
         for (const auto& point : outside)
-            EXPECT_EQ(frame.at(view.pixel_x(point[0]), view.pixel_y(point[1])), (Rgb{0, 0, 0}))
+            EXPECT_TRUE(
+                pixel_is(frame, {view.pixel_x(point[0]), view.pixel_y(point[1])}, rgb(0, 0, 0)))
                 << "beside the cone at " << point[0] << ", " << point[1];
     }
 }

@@ -100,7 +100,7 @@ void expect_marker(const Image& frame, const OrthoView& view)
     // An outline, not a filled square.
     int centre_x = int(view.window_x(-3.0));
     int centre_y = int(view.window_y(-3.0));
-    EXPECT_EQ(frame.at(centre_x, centre_y), (Rgb{0, 0, 0}));
+    EXPECT_TRUE(pixel_is(frame, {centre_x, centre_y}, rgb(0, 0, 0)));
 }
 
 // The sphere's pixels, away from its outline, against Gouraud shading of
