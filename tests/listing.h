@@ -42,14 +42,16 @@ inline const std::vector<std::string> not_program_names = {"nosuchprogram",
                                                            "swatches\nmaskfill"};
 
 // Whether output is command's refusal of name: its line, then the list.
-inline bool refuses(const std::string& output, const std::string& command, const std::string& name)
+inline testing::AssertionResult refuses(const std::string& output, const std::string& command,
+                                        const std::string& name)
 {
-    if (output.rfind(command + ": no program named '" + name + "'. The programs are:\n", 0) != 0)
-        return false;
+    const std::string line = command + ": no program named '" + name + "'. The programs are:\n";
+    if (output.rfind(line, 0) != 0)
+        return testing::AssertionFailure() << "the refusal does not begin with the line " << line;
     for (const harness::ListedProgram& program : harness::listed_programs())
         if (!lists_program(output, program))
-            return false;
-    return true;
+            return testing::AssertionFailure() << "the refusal does not list " << program.name;
+    return testing::AssertionSuccess();
 }
 
 // A command that takes one program's name: the command line that runs it

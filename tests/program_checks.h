@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -34,7 +35,7 @@ inline void expect_each_ending_exits_cleanly(const std::function<Program&()>& st
         SCOPED_TRACE(ending.how);
         Program& program = start();
         (program.*ending.act)();
-        EXPECT_EQ(program.wait_exit(), 0);
+        EXPECT_EQ(program.wait_exit(), 0) << "the exit status; on stderr: " << program.errors();
         EXPECT_EQ(program.errors(), "");
     }
 }
@@ -52,7 +53,9 @@ inline testing::AssertionResult uses_no_cpu_at_rest(Program& program)
     double share = (program.cpu_seconds() - before) / interval;
     if (share < 0.01)
         return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "at rest it used " << share * 100 << "% of a core";
+    char used[32];
+    std::snprintf(used, sizeof used, "%.1f%%", share * 100);
+    return testing::AssertionFailure() << "at rest it used " << used << " of a core, not under 1%";
 }
 
 // A test of every listed program is named after the program: its name
