@@ -122,13 +122,13 @@ std::array<GreenSpan, 3> expect_scene(const Image& frame, const OrthoView& view)
         int green = channel(fogged(0.6 * 0.2, d));
         Span red = span_between(fogged(one.colour.r, d), fogged(other.colour.r, d));
         Span blue = span_between(fogged(one.colour.b, d), fogged(other.colour.b, d));
-        result.record(
-            x, y, std::abs(seen.g - green) <= 1 && red.holds(seen.r) && blue.holds(seen.b), true,
-            [&] {
-                return "green " + std::to_string(green) + ", red " + describe(red) + ", blue " +
-                       describe(blue) + " (torus " + std::to_string(one.torus + 1) + ", depth " +
-                       std::to_string(d) + ")";
-            });
+        result.record(x, y,
+                      std::abs(seen.g - green) <= 1 && red.holds(seen.r) && blue.holds(seen.b),
+                      true, [&] {
+                          return "green " + std::to_string(green) + ", red " + describe(red) +
+                                 ", blue " + describe(blue) + " (torus " +
+                                 std::to_string(one.torus + 1) + ", depth " + rounded(d, 2) + ")";
+                      });
         GreenSpan& span = spans[size_t(one.torus)];
         ++span.pixels;
         span.low = std::min(span.low, seen.g);

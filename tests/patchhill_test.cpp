@@ -296,8 +296,7 @@ void expect_blue_follows_the_normal(const Expected& expected, const Image& frame
             return;
         double blue = 255 * lit_colour(expected.toward_viewer[expected.index(x, y)]).b;
         result.record(x, y, std::abs(pixel.b - blue) <= shading, true, [&] {
-            return "blue " + std::to_string(blue) + " to " + std::to_string(int(shading)) +
-                   " steps";
+            return "blue " + rounded(blue) + " to " + rounded(shading, 0) + " steps";
         });
     };
     EXPECT_TRUE(fits(compare_pixels(frame, expected.grid(), check)));
@@ -364,8 +363,7 @@ TEST_F(Patchhill, AwayFromTheHighlightsRedAndGreenAreTheGoldDiffuseTerm)
         double red = ambient + 4 * (pixel.b - ambient);
         double green = ambient + 3 * (pixel.b - ambient);
         c.record(x, y, std::abs(pixel.r - red) <= 3 && std::abs(pixel.g - green) <= 2.5, true, [&] {
-            return "red " + std::to_string(red) + " to 3 steps, green " + std::to_string(green) +
-                   " to 2.5";
+            return "red " + rounded(red) + " to 3 steps, green " + rounded(green) + " to 2.5";
         });
     };
     Comparison result = compare_pixels(frame, initial.grid(), check);

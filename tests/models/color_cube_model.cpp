@@ -157,9 +157,11 @@ Comparison compare(const Image& frame, const Box& box, const std::vector<FaceIma
         }
         Colour split_02{}, split_13{};
         shaded(*face, at, split_02, split_13);
-        result.record(
-            x, y, near(pixel, split_02, tolerance) || near(pixel, split_13, tolerance), true,
-            [&] { return describe(rgb_of(split_02)) + " or " + describe(rgb_of(split_13)); });
+        result.record(x, y, near(pixel, split_02, tolerance) || near(pixel, split_13, tolerance),
+                      true, [&] {
+                          return describe(rgb_of(split_02)) + " or " + describe(rgb_of(split_13)) +
+                                 ", each to a step";
+                      });
     };
     return compare_pixels(frame, grid, check, most_wrong);
 }

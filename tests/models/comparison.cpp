@@ -1,6 +1,15 @@
 #include "comparison.h"
 
+#include <cstdio>
+
 namespace harness {
+
+std::string rounded(double value, int decimals)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
 
 Grid whole(const Image& frame)
 {

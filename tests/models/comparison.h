@@ -26,6 +26,9 @@ struct Grid {
 // Every pixel of the frame.
 Grid whole(const Image& frame);
 
+// A value a model works out, for a description: "241.4".
+std::string rounded(double value, int decimals = 1);
+
 struct Comparison {
     static constexpr int described = 5;  // wrong pixels described in first_wrong
 
