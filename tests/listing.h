@@ -61,31 +61,33 @@ struct Launcher {
     std::string name;
 };
 
-// With no argument and with --help it lists every program with status 0,
-// as it does with stderr closed (as some launchers start programs): awk's
-// troubles closing it at exit decide nothing.
+// With no argument and with --help (with its usage) it lists every
+// program with status 0, as it does with stderr closed (as some launchers
+// start programs): awk's troubles closing it at exit decide nothing.
 inline void expect_lists_every_program(const Launcher& launcher)
 {
     struct Case {
         const char* how;
         std::string command_line;
+        bool usage;
     };
     const Case cases[] = {
-        {"no argument", launcher.command_line},
-        {"--help", launcher.command_line + " --help"},
-        {"no argument, stderr closed", "(" + launcher.command_line + " 2>&-)"},
+        {"no argument", launcher.command_line, false},
+        {"--help", launcher.command_line + " --help", true},
+        {"no argument, stderr closed", "(" + launcher.command_line + " 2>&-)", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         CommandRun run = run_command(c.command_line);
         EXPECT_EQ(run.status, 0) << run.output;
+        if (c.usage) {
+            EXPECT_NE(run.output.find("Usage: " + launcher.name + " [PROGRAM]"), std::string::npos)
+                << run.output;
+        }
         for (const harness::ListedProgram& program : harness::listed_programs())
             EXPECT_TRUE(lists_program(run.output, program)) << program.name << " in:\n"
                                                             << run.output;
     }
-    CommandRun help = run_command(launcher.command_line + " --help");
-    EXPECT_NE(help.output.find("Usage: " + launcher.name + " [PROGRAM]"), std::string::npos)
-        << help.output;
 }
 
 // It refuses, with status 2, every argument but exactly a program's name,
