@@ -7,8 +7,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 
 namespace harness {
+namespace {
+
+uint32_t packed(Rgb colour)
+{
+    return uint32_t(colour.r) << 16 | uint32_t(colour.g) << 8 | uint32_t(colour.b);
+}
+
+}  // namespace
 
 // As the rasteriser converts: the single-precision product, rounded to
 // nearest with ties to even (0.3 gives 76, 0.1 gives 26).
@@ -23,9 +32,25 @@ Rgb rgb(double r, double g, double b)
     return {channel(r), channel(g), channel(b)};
 }
 
-Image::Image(int width, int height, std::vector<uint32_t> pixels)
-    : width_(width), height_(height), pixels_(std::move(pixels))
+std::string describe(Rgb colour)
 {
+    return "(" + std::to_string(colour.r) + ", " + std::to_string(colour.g) + ", " +
+           std::to_string(colour.b) + ")";
+}
+
+void PrintTo(const Rgb& colour, std::ostream* out)
+{
+    *out << describe(colour);
+}
+
+Image::Image(int width, int height, std::vector<uint32_t> pixels)
+    : width_(width),
+      height_(height),
+      pixels_(std::make_shared<const std::vector<uint32_t>>(std::move(pixels)))
+{
+    if (width < 0 || height < 0 || pixels_->size() != size_t(width) * size_t(height))
+        fail("an image of " + std::to_string(width) + " by " + std::to_string(height) +
+             " pixels made of " + std::to_string(pixels_->size()));
 }
 
 Rgb Image::at(int x, int y) const
@@ -33,17 +58,21 @@ Rgb Image::at(int x, int y) const
     if (x < 0 || y < 0 || x >= width_ || y >= height_)
         fail("pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") outside the " +
              std::to_string(width_) + " by " + std::to_string(height_) + " image");
-    uint32_t pixel = pixels_[size_t(height_ - 1 - y) * size_t(width_) + size_t(x)];
+    uint32_t pixel = (*pixels_)[size_t(height_ - 1 - y) * size_t(width_) + size_t(x)];
     return {int(pixel >> 16 & 0xff), int(pixel >> 8 & 0xff), int(pixel & 0xff)};
 }
 
 bool Image::operator==(const Image& other) const
 {
-    return width_ == other.width_ && height_ == other.height_ && pixels_ == other.pixels_;
+    if (width_ != other.width_ || height_ != other.height_)
+        return false;
+    return empty() || pixels_ == other.pixels_ || *pixels_ == *other.pixels_;
 }
 
 void Image::save_png(const std::string& path) const
 {
+    if (empty())
+        fail("cannot write " + path + ": the image is empty");
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
         fail("cannot write " + path + ": " + std::strerror(errno));
@@ -61,7 +90,7 @@ void Image::save_png(const std::string& path) const
     std::vector<png_byte> row(size_t(width_) * 3);
     for (int y = 0; y < height_; ++y) {
         for (int x = 0; x < width_; ++x) {
-            uint32_t pixel = pixels_[size_t(y) * size_t(width_) + size_t(x)];
+            uint32_t pixel = (*pixels_)[size_t(y) * size_t(width_) + size_t(x)];
             row[size_t(x) * 3] = png_byte(pixel >> 16);
             row[size_t(x) * 3 + 1] = png_byte(pixel >> 8);
             row[size_t(x) * 3 + 2] = png_byte(pixel);
@@ -71,6 +100,34 @@ void Image::save_png(const std::string& path) const
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     std::fclose(file);
+}
+
+Image picture_of(int width, int height, const std::function<Rgb(int x, int y)>& pixel)
+{
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels[size_t(height - 1 - y) * size_t(width) + size_t(x)] = packed(pixel(x, y));
+    return Image(width, height, std::move(pixels));
+}
+
+Image marked_picture(const Image& seen, const std::function<bool(int x, int y)>& is_wrong)
+{
+    return picture_of(seen.width(), seen.height(), [&](int x, int y) {
+        if (is_wrong(x, y))
+            return Rgb{255, 0, 0};
+        Rgb c = seen.at(x, y);
+        int dim_grey = (c.r * 30 + c.g * 59 + c.b * 11) / 400;
+        return Rgb{dim_grey, dim_grey, dim_grey};
+    });
+}
+
+void PrintTo(const Image& image, std::ostream* out)
+{
+    if (image.empty())
+        *out << "no picture";
+    else
+        *out << "a " << image.width() << " by " << image.height() << " picture";
 }
 
 }  // namespace harness

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,8 +23,13 @@ struct Rgb {
 int channel(double intensity);
 Rgb rgb(double r, double g, double b);
 
+// For messages: "(r, g, b)". GoogleTest prints an Rgb so too.
+std::string describe(Rgb colour);
+void PrintTo(const Rgb& colour, std::ostream* out);
+
 // Coordinates follow OpenGL's window convention: (0, 0) is the bottom-left
-// pixel and y grows upward.
+// pixel and y grows upward. An image never changes once made, so copies
+// share its pixels.
 class Image {
 public:
     Image() = default;
@@ -29,7 +37,7 @@ public:
     Image(int width, int height, std::vector<uint32_t> pixels);
     int width() const { return width_; }
     int height() const { return height_; }
-    bool empty() const { return pixels_.empty(); }
+    bool empty() const { return width_ == 0 || height_ == 0; }
     Rgb at(int x, int y) const;
     bool operator==(const Image& other) const;
     bool operator!=(const Image& other) const { return !(*this == other); }
@@ -38,7 +46,19 @@ public:
 private:
     int width_ = 0;
     int height_ = 0;
-    std::vector<uint32_t> pixels_;  // 0xRRGGBB, top row first
+    std::shared_ptr<const std::vector<uint32_t>> pixels_;  // 0xRRGGBB, top row first
 };
+
+// A width by height picture whose pixel (x, y) is pixel(x, y).
+Image picture_of(int width, int height, const std::function<Rgb(int x, int y)>& pixel);
+
+// A picture of where seen is wrong: the pixels is_wrong names in full red,
+// every other one in seen's own grey dimmed to a quarter, so that the wrong
+// ones stand out and the scene around them still shows.
+Image marked_picture(const Image& seen, const std::function<bool(int x, int y)>& is_wrong);
+
+// GoogleTest prints an Image by its size ("a 500 by 400 picture"); what
+// differs between two is for a comparison to say (tests/pictures.h).
+void PrintTo(const Image& image, std::ostream* out);
 
 }  // namespace harness

@@ -2,6 +2,7 @@
 
 #include "fail.h"
 #include "process.h"
+#include "x11_display.h"
 
 #include <X11/Xatom.h>
 #include <sys/wait.h>

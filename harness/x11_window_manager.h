@@ -39,7 +39,5 @@ protected:
 // manages windows. Nothing when HARNESS_WM is unset or empty.
 std::unique_ptr<WindowManager> start_window_manager(const std::string& display_name,
                                                     ::Display* display);
-// What HARNESS_WM names; empty for none.
-std::string window_manager_kind();
 
 }  // namespace harness

@@ -5,7 +5,6 @@
 // directories, what it reads comes from the build tree's copy (COPY_DIR),
 // as the list itself does.
 #include "listing.h"
-#include "shell.h"
 
 #include <programs.h>
 
@@ -124,43 +123,18 @@ TEST(Collection, ReadmeTableIsTheListsTable)
         << "tools/gallery --table writes the list's table into README.md";
 }
 
-TEST(Collection, LauncherListsEveryProgramAndRefusesUnknownNames)
+// Listing and refusing happen before anything is installed or built; the
+// copy's launcher reads the copy's list.
+const Launcher run_launcher = {shell_quoted((copy / "run").string()), "./run"};
+
+TEST(Collection, LauncherListsEveryProgram)
 {
-    // Listing and refusing happen before anything is installed or built;
-    // the copy's launcher reads the copy's list.
-    const std::string run = (copy / "run").string();
-    CommandRun listing = run_command(run);
-    CommandRun help = run_command(run + " --help");
-    CommandRun unknown = run_command(run + " nosuchprogram");
-    EXPECT_EQ(listing.status, 0);
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.output.find("Usage: ./run [PROGRAM]"), std::string::npos) << help.output;
-    EXPECT_EQ(unknown.status, 2);
-    EXPECT_NE(unknown.output.find("./run: no program named 'nosuchprogram'"), std::string::npos)
-        << unknown.output;
-    for (const ListedProgram& program : listed_programs())
-        for (const CommandRun* command : {&listing, &help, &unknown})
-            EXPECT_TRUE(lists_program(command->output, program)) << program.name << " in:\n"
-                                                                 << command->output;
+    expect_lists_every_program(run_launcher);
 }
 
-// Refused before anything is installed or built, as are two names; with
-// stderr closed the status still says why.
 TEST(Collection, LauncherRefusesEveryArgumentButExactlyAProgramsName)
 {
-    const std::string run = shell_quoted((copy / "run").string());
-    for (const std::string& name : not_program_names) {
-        CommandRun refused = run_command(run + " " + shell_quoted(name));
-        EXPECT_EQ(refused.status, 2) << name;
-        EXPECT_TRUE(refuses(refused.output, "./run", name)) << refused.output;
-    }
-    CommandRun two = run_command(run + " swatches maskfill");
-    EXPECT_EQ(two.status, 2);
-    EXPECT_EQ(two.output.rfind(
-                  "./run: one PROGRAM at most, not 2 arguments\nUsage: ./run [PROGRAM]\n", 0),
-              0u)
-        << two.output;
-    EXPECT_EQ(run_command("(" + run + " nosuchprogram 2>&-)").status, 2);
+    expect_refuses_all_but_a_programs_name(run_launcher);
 }
 
 }  // namespace

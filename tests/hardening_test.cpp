@@ -9,8 +9,10 @@
 
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "pictures.h"
+#include "program_checks.h"
 
 using namespace harness;
 
@@ -50,13 +52,8 @@ protected:
     Image fresh_picture(int width, int height)
     {
         auto program = start(server);
-        Image first = program->settled_frame();
-        program->resize(width, height);
-        program->next_frame(first);
-        Image resized = program->settled_frame();
-        EXPECT_EQ(resized.width(), width);
-        EXPECT_EQ(resized.height(), height);
-        return resized;
+        program->settled_frame();
+        return resized_picture(*program, width, height);
     }
 
     Server server;
@@ -83,7 +80,7 @@ TEST_P(EveryProgram, ResizeStormEndsOnThePictureOfTheFinalSize)
             [](const Image& f) { return f.width() == 431 && f.height() == 377 && is_painted(f); },
             "a whole 431 by 377 picture");
     } else {
-        program->wait_for_frame(expected);
+        EXPECT_TRUE(eventually_shows(*program, expected));
     }
     EXPECT_EQ(program->errors(), "");
 }
@@ -102,18 +99,14 @@ TEST_P(EveryProgram, MinimiseAndRestoreKeepThePictureAndMakeNoGlError)
     if (animated(GetParam()))
         program->changed_frame(minimised);
     else
-        program->wait_for_frame(before);
+        EXPECT_TRUE(eventually_shows(*program, before));
     EXPECT_EQ(program->errors(), "");
 }
 
 TEST_P(EveryProgram, UsesNoCpuAtRest)
 {
     auto program = start(server);
-    program->settled_frame();
-    double before = program->cpu_seconds();
-    std::this_thread::sleep_for(std::chrono::seconds(3));  // the measuring interval
-    ASSERT_TRUE(program->running());
-    EXPECT_LT((program->cpu_seconds() - before) / 3.0, 0.01);  // under 1% of a core
+    EXPECT_TRUE(uses_no_cpu_at_rest(*program));
 }
 
 // As some launchers and services start programs, while the GL driver has
@@ -142,7 +135,7 @@ TEST_P(EveryProgram, StartsWithStandardDescriptorsClosed)
         if (animated(GetParam()))
             EXPECT_TRUE(is_painted(shown));
         else
-            EXPECT_EQ(shown, expected);
+            EXPECT_TRUE(same_picture(shown, expected));
         program->key_escape();
         EXPECT_EQ(program->wait_exit(), 0);
     }
@@ -190,11 +183,14 @@ TEST(ButtonStorm, OrbitlampAfterAThousandPressesShowsTheLightSixteenStepsOn)
     program.move_to(250, 250);
     for (int i = 0; i < 1000; ++i)  // 41 turns of 24 steps, and 16
         program.click(Button::left);
-    program.wait_for_frame(sixteen_steps);
+    EXPECT_TRUE(eventually_shows(program, sixteen_steps));
     EXPECT_EQ(program.errors(), "");
 }
 
-TEST(ButtonStorm, SpincubeStopsAfterAThousandPressesEndingWithTheRight)
+// Stopped, it draws nothing until the next press; spinning, it draws one
+// frame after another on its own. A left press draws one frame itself, so
+// three more after it show it spins again.
+TEST(ButtonStorm, SpincubeStopsAfterAThousandPressesEndingWithTheRightAndSpinsOnTheNextLeft)
 {
     Server server;
     Program program(server, BUILD_DIR "/spincube");
@@ -205,18 +201,22 @@ TEST(ButtonStorm, SpincubeStopsAfterAThousandPressesEndingWithTheRight)
         program.click(Button::right);
     }
     Image still = program.settled_frame();
-    EXPECT_TRUE(program.running());
     EXPECT_EQ(program.errors(), "");
-    program.click(Button::left);  // and it spins again
-    Image moving = program.next_frame(still);
-    EXPECT_NE(program.next_frame(moving), moving);
+    program.click(Button::left);
+    Image last = program.next_frame(still);
+    int frames_on_its_own = 0;
+    program.wait_for_frame(
+        [&](const Image& frame) {
+            if (frame != last) {
+                last = frame;
+                ++frames_on_its_own;
+            }
+            return frames_on_its_own == 3;
+        },
+        "three frames on its own after the one a left press draws: the cube spinning again");
 }
 
-std::string test_name(const testing::TestParamInfo<Entry>& info)
-{
-    return info.param.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Listed, EveryProgram, testing::ValuesIn(listed_programs()), test_name);
+INSTANTIATE_TEST_SUITE_P(Listed, EveryProgram, testing::ValuesIn(listed_programs()),
+                         named_after_program);
 
 }  // namespace

@@ -1,7 +1,6 @@
 // hazerings: three lit tori at depths 2, 7 and 10 in an orthographic view
 // (near plane 0, far plane 10), seen through linear fog of colour 0.6 grey
 // from 3 to 15 units, against a 0.3 grey background.
-#include <comparison.h>
 #include <harness.h>
 #include <programs.h>
 #include <shading.h>
@@ -103,42 +102,41 @@ std::array<GreenSpan, 3> expect_scene(const Image& frame, const OrthoView& view)
         return nearest;
     };
     const int background = channel(0.3);
-    Comparison result;
-    for (int y = 1; y < view.height - 1; y += 3) {
-        for (int x = 1; x < view.width - 1; x += 3) {
-            SceneSample one = sample(x, y, 0);
-            SceneSample other = sample(x, y, 1);
-            bool inside = one.hit && other.hit;
-            // By an outline: where a torus ends, or where a near part passes
-            // in front of a farther one.
-            if (one.hit != other.hit || by_outline(sample, x, y, inside, one.distance, 0.1))
-                continue;
-            Rgb seen = frame.at(x, y);
-            ++result.checked;
-            if (!inside) {
-                if (std::abs(seen.r - background) > 1 || std::abs(seen.g - background) > 1 ||
-                    std::abs(seen.b - background) > 1)
-                    result.add_wrong(x, y, seen, [] { return "the background"; });
-                continue;
-            }
-            ++result.on_shape;
-            double d = one.distance;
-            int green = channel(fogged(0.6 * 0.2, d));
-            Span red = span_between(fogged(one.colour.r, d), fogged(other.colour.r, d));
-            Span blue = span_between(fogged(one.colour.b, d), fogged(other.colour.b, d));
-            if (std::abs(seen.g - green) > 1 || !red.holds(seen.r) || !blue.holds(seen.b))
-                result.add_wrong(x, y, seen, [&] {
-                    return "green " + std::to_string(green) + ", red " + describe(red) + ", blue " +
-                           describe(blue) + " (torus " + std::to_string(one.torus + 1) +
-                           ", depth " + std::to_string(d) + ")";
-                });
-            GreenSpan& span = spans[size_t(one.torus)];
-            ++span.pixels;
-            span.low = std::min(span.low, seen.g);
-            span.high = std::max(span.high, seen.g);
+    auto check = [&](int x, int y, Rgb seen, Comparison& result) {
+        SceneSample one = sample(x, y, 0);
+        SceneSample other = sample(x, y, 1);
+        bool inside = one.hit && other.hit;
+        // By an outline: where a torus ends, or where a near part passes
+        // in front of a farther one.
+        if (one.hit != other.hit || by_outline(sample, x, y, inside, one.distance, 0.1))
+            return;
+        if (!inside) {
+            result.record(x, y,
+                          std::abs(seen.r - background) <= 1 &&
+                              std::abs(seen.g - background) <= 1 &&
+                              std::abs(seen.b - background) <= 1,
+                          false, [] { return "the background"; });
+            return;
         }
-    }
-    EXPECT_EQ(result.wrong, 0) << result.first_wrong;
+        double d = one.distance;
+        int green = channel(fogged(0.6 * 0.2, d));
+        Span red = span_between(fogged(one.colour.r, d), fogged(other.colour.r, d));
+        Span blue = span_between(fogged(one.colour.b, d), fogged(other.colour.b, d));
+        result.record(x, y,
+                      std::abs(seen.g - green) <= 1 && red.holds(seen.r) && blue.holds(seen.b),
+                      true, [&] {
+                          return "green " + std::to_string(green) + ", red " + describe(red) +
+                                 ", blue " + describe(blue) + " (torus " +
+                                 std::to_string(one.torus + 1) + ", depth " + rounded(d, 2) + ")";
+                      });
+        GreenSpan& span = spans[size_t(one.torus)];
+        ++span.pixels;
+        span.low = std::min(span.low, seen.g);
+        span.high = std::max(span.high, seen.g);
+    };
+    Comparison result =
+        compare_pixels(frame, Grid{1, 1, view.width - 2, view.height - 2, 3}, check);
+    EXPECT_TRUE(fits(result));
     EXPECT_GT(result.on_shape, 1000);
     return spans;
 }
@@ -185,8 +183,6 @@ TEST_F(Hazerings, ViewKeepsItsShapeAtAndBeyondThreeToOne)
     for (const OrthoView& view : views) {
         SCOPED_TRACE(std::to_string(view.width) + " by " + std::to_string(view.height));
         show_at(view.width, view.height);
-        ASSERT_EQ(frame.width(), view.width);
-        ASSERT_EQ(frame.height(), view.height);
         expect_scene(frame, view);
     }
 }

@@ -4,7 +4,7 @@
 // user's directory names may: blanks, quotes, a dollar sign, a backquote
 // and a percent sign.
 #include "listing.h"
-#include "shell.h"
+#include "pictures.h"
 
 #include <chosen_display.h>
 #include <harness.h>
@@ -120,12 +120,8 @@ protected:
 
     static std::string command() { return (prefix / "bin" / "gl-feature-demos").string(); }
 
-    // The command line that runs the command with these arguments (words
-    // for sh, quoted as need be).
-    static std::string command_line(const std::string& arguments = "")
-    {
-        return shell_quoted(command()) + (arguments.empty() ? "" : " " + arguments);
-    }
+    // The command as a launcher: its path quoted for sh.
+    static Launcher launcher() { return {shell_quoted(command()), "gl-feature-demos"}; }
 
     static fs::path desktop_entry(const std::string& name)
     {
@@ -155,52 +151,14 @@ TEST_F(Installed, OnlyTheCommandIsOnThePath)
     EXPECT_EQ(names, std::vector<std::string>{"gl-feature-demos"});
 }
 
-TEST_F(Installed, CommandListsEveryProgramAndRefusesUnknownNames)
+TEST_F(Installed, CommandListsEveryProgram)
 {
-    CommandRun listing = run_command(command_line());
-    CommandRun help = run_command(command_line("--help"));
-    CommandRun unknown = run_command(command_line("nosuchprogram"));
-    EXPECT_EQ(listing.status, 0);
-    EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.output.find("Usage: gl-feature-demos [PROGRAM]"), std::string::npos)
-        << help.output;
-    EXPECT_EQ(unknown.status, 2);
-    EXPECT_NE(unknown.output.find("gl-feature-demos: no program named 'nosuchprogram'"),
-              std::string::npos)
-        << unknown.output;
-    for (const ListedProgram& program : listed_programs())
-        for (const CommandRun* run : {&listing, &help, &unknown})
-            EXPECT_TRUE(lists_program(run->output, program)) << program.name << " in:\n"
-                                                             << run->output;
+    expect_lists_every_program(launcher());
 }
 
 TEST_F(Installed, CommandRefusesEveryArgumentButExactlyAProgramsName)
 {
-    for (const std::string& name : not_program_names) {
-        CommandRun run = run_command(command_line(shell_quoted(name)));
-        EXPECT_EQ(run.status, 2) << name;
-        EXPECT_TRUE(refuses(run.output, "gl-feature-demos", name)) << run.output;
-    }
-    CommandRun two = run_command(command_line("swatches maskfill"));
-    EXPECT_EQ(two.status, 2);
-    EXPECT_EQ(two.output.rfind("gl-feature-demos: one PROGRAM at most, not 2 arguments\n"
-                               "Usage: gl-feature-demos [PROGRAM]\n",
-                               0),
-              0u)
-        << two.output;
-}
-
-// With stderr closed (as some launchers start programs) the answers are
-// the same: awk's troubles closing it at exit decide nothing.
-TEST_F(Installed, CommandAnswersTheSameWithStderrClosed)
-{
-    CommandRun listing = run_command("(" + command_line() + " 2>&-)");
-    CommandRun unknown = run_command("(" + command_line("nosuchprogram") + " 2>&-)");
-    EXPECT_EQ(listing.status, 0);
-    EXPECT_EQ(unknown.status, 2);
-    for (const ListedProgram& program : listed_programs())
-        EXPECT_TRUE(lists_program(listing.output, program)) << program.name << " in:\n"
-                                                            << listing.output;
+    expect_refuses_all_but_a_programs_name(launcher());
 }
 
 // The entry's command, parsed as desktop environments parse it, runs the
@@ -231,7 +189,7 @@ TEST_F(Installed, DesktopEntryAndCommandRunTheProgram)
         SCOPED_TRACE(c.how);
         Program installed(server, c.words[0], {c.words.begin() + 1, c.words.end()});
         installed.find_window(listed_program("maskfill").title);
-        EXPECT_EQ(installed.settled_frame(), built);
+        EXPECT_TRUE(same_picture(installed.settled_frame(), built));
         installed.key_escape();
         EXPECT_EQ(installed.wait_exit(), 0);
     }

@@ -1,6 +1,5 @@
 // maskfill: a rectangle and a triangle filled through one diamond stipple,
 // in window pixels from the bottom-left corner.
-#include <comparison.h>
 #include <harness.h>
 #include <maskfill_model.h>
 #include <programs.h>
@@ -31,20 +30,8 @@ TEST_F(Maskfill, EveryPixelFollowsTheStippleAndTheShapesAtEveryWindowSize)
     for (const Size& size : sizes) {
         SCOPED_TRACE(testing::Message() << size.width << " by " << size.height);
         show_at(size.width, size.height);
-        ASSERT_EQ(frame.width(), size.width);
-        ASSERT_EQ(frame.height(), size.height);
-        Comparison result;
-        for (int y = 0; y < size.height; ++y) {
-            for (int x = 0; x < size.width; ++x) {
-                Rgb pixel = frame.at(x, y);
-                Rgb expected = maskfill_model::expected_pixel(x, y, pixel);
-                ++result.checked;
-                result.on_shape += expected != rgb(0, 0, 0);
-                if (pixel != expected)
-                    result.add_wrong(x, y, pixel, [&] { return describe(expected); });
-            }
-        }
-        EXPECT_EQ(result.wrong, 0) << result.first_wrong;
+        Comparison result = maskfill_model::compare(frame);
+        EXPECT_TRUE(fits(result));
         EXPECT_GT(result.on_shape, 0);
     }
 }

@@ -2,7 +2,6 @@
 // perspective view, lit by a positional light that each left-button press
 // turns 15 degrees further about (-1, 1, 1), around the torus centre; an
 // unlit yellow wire sphere of radius 0.1 marks the light.
-#include <comparison.h>
 #include <harness.h>
 #include <programs.h>
 #include <shading.h>
@@ -108,7 +107,7 @@ void expect_torus(const Image& frame, const PerspectiveView& view, Vec light)
     // The depth jump of 0.1 finds where the torus's near side passes in
     // front of a farther part.
     Comparison result = compare(frame, within_border, sample, black, 0.1, by_marker);
-    EXPECT_EQ(result.wrong, 0) << result.first_wrong;
+    EXPECT_TRUE(fits(result));
     EXPECT_GT(result.on_shape, 3000);
 }
 
@@ -160,8 +159,8 @@ TEST_F(Orbitlamp, EachLeftPressCarriesTheLightFifteenDegreesOn)
 
     for (; presses < 24; ++presses)
         program->click(Button::left);
-    program->wait_for_frame(first);
-    EXPECT_EQ(program->settled_frame(), first);
+    EXPECT_TRUE(eventually_shows(*program, first));
+    EXPECT_TRUE(same_picture(program->settled_frame(), first));
 }
 
 // Releases, moves and the middle and right buttons leave the light where
@@ -180,7 +179,7 @@ TEST_F(Orbitlamp, OnlyLeftPressesMoveTheLight)
         program->move_to(400, 80);
         program->release(button);
     }
-    EXPECT_EQ(program->settled_frame(), one_step);
+    EXPECT_TRUE(same_picture(program->settled_frame(), one_step));
     expect_marker(one_step, initial_view, light_after(1));
 
     program->click(Button::left);
@@ -197,8 +196,6 @@ TEST_F(Orbitlamp, FieldOfViewStaysFortyDegreesWhenTheWindowChangesShape)
     for (const PerspectiveView& view : views) {
         SCOPED_TRACE(std::to_string(view.width) + " by " + std::to_string(view.height));
         show_at(view.width, view.height);
-        ASSERT_EQ(frame.width(), view.width);
-        ASSERT_EQ(frame.height(), view.height);
         expect_marker(frame, view, light_after(0));
         expect_torus(frame, view, light_after(0));
     }

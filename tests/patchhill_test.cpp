@@ -2,7 +2,6 @@
 // points, tilted and halved in a 45-degree perspective view 5 units in
 // front of the eye, lit by OpenGL's default light 0 with a gold material
 // and a yellow highlight.
-#include <comparison.h>
 #include <harness.h>
 #include <programs.h>
 #include <shading.h>
@@ -231,6 +230,7 @@ struct Expected {
         }
     }
     size_t index(int x, int y) const { return size_t(y * view.width + x); }
+    Grid grid() const { return {0, 0, view.width - 1, view.height - 1}; }
     bool surface(int x, int y) const { return coverage[index(x, y)] == Coverage::surface; }
 
     // Pixels showing the surface whose every point within 25 pixels (every
@@ -263,25 +263,20 @@ struct Expected {
 // Every pixel's coverage; returns how many pixels must show the surface.
 int expect_outline(const Expected& expected, const Image& frame)
 {
-    Comparison result;
     const Rgb black = rgb(0, 0, 0);
-    for (int y = 0; y < expected.view.height; ++y) {
-        for (int x = 0; x < expected.view.width; ++x) {
-            Coverage coverage = expected.coverage[expected.index(x, y)];
-            if (coverage == Coverage::either)
-                continue;
-            Rgb pixel = frame.at(x, y);
-            ++result.checked;
-            result.on_shape += coverage == Coverage::surface;
-            if (coverage == Coverage::black && pixel != black)
-                result.add_wrong(x, y, pixel, [] { return "black"; });
-            // Lit or not, the surface is never black: the ambient term
-            // alone gives 0.04 in every channel.
-            if (coverage == Coverage::surface && pixel.b < channel(0.04))
-                result.add_wrong(x, y, pixel, [] { return "the surface"; });
-        }
-    }
-    EXPECT_EQ(result.wrong, 0) << result.first_wrong;
+    auto check = [&](int x, int y, Rgb pixel, Comparison& result) {
+        Coverage coverage = expected.coverage[expected.index(x, y)];
+        if (coverage == Coverage::black)
+            result.record(x, y, pixel == black, false, [] { return "black"; });
+        // Lit or not, the surface is never black: the ambient term alone
+        // gives 0.04 in every channel.
+        if (coverage == Coverage::surface)
+            result.record(x, y, pixel.b >= channel(0.04), true, [] {
+                return "the surface, blue " + std::to_string(channel(0.04)) + " or more";
+            });
+    };
+    Comparison result = compare_pixels(frame, expected.grid(), check);
+    EXPECT_TRUE(fits(result));
     return result.on_shape;
 }
 
@@ -296,20 +291,15 @@ void expect_blue_follows_the_normal(const Expected& expected, const Image& frame
 {
     ASSERT_GE(expected.view.height, 500);
     const double shading = 3;
-    Comparison result;
-    for (int y = 0; y < expected.view.height; ++y) {
-        for (int x = 0; x < expected.view.width; ++x) {
-            if (!expected.surface(x, y))
-                continue;
-            Rgb pixel = frame.at(x, y);
-            ++result.checked;
-            ++result.on_shape;
-            double blue = 255 * lit_colour(expected.toward_viewer[expected.index(x, y)]).b;
-            if (std::abs(pixel.b - blue) > shading)
-                result.add_wrong(x, y, pixel, [&] { return "blue " + std::to_string(blue); });
-        }
-    }
-    EXPECT_EQ(result.wrong, 0) << result.first_wrong;
+    auto check = [&](int x, int y, Rgb pixel, Comparison& result) {
+        if (!expected.surface(x, y))
+            return;
+        double blue = 255 * lit_colour(expected.toward_viewer[expected.index(x, y)]).b;
+        result.record(x, y, std::abs(pixel.b - blue) <= shading, true, [&] {
+            return "blue " + rounded(blue) + " to " + rounded(shading, 0) + " steps";
+        });
+    };
+    EXPECT_TRUE(fits(compare_pixels(frame, expected.grid(), check)));
 }
 
 class Patchhill : public ProgramFixture {
@@ -343,10 +333,12 @@ TEST_F(Patchhill, SurfaceFillsTheOutlineOfItsCornerPointsOnBlack)
         const double step = 2.5;  // pixels along the diagonal
         double ux = step * dx / length;
         double uy = step * dy / length;
-        Rgb inside = frame.at(int(corner.x + ux), int(corner.y + uy));
-        Rgb outside = frame.at(int(corner.x - ux), int(corner.y - uy));
-        EXPECT_GE(inside.b, channel(0.04));
-        EXPECT_EQ(outside, rgb(0, 0, 0));
+        const harness::Point inside = {int(corner.x + ux), int(corner.y + uy)};
+        const harness::Point outside = {int(corner.x - ux), int(corner.y - uy)};
+        EXPECT_GE(frame.at(inside.x, inside.y).b, channel(0.04))
+            << "pixel (" << inside.x << ", " << inside.y << ") is "
+            << describe(frame.at(inside.x, inside.y)) << ", expected the surface";
+        EXPECT_TRUE(pixel_is(frame, outside, rgb(0, 0, 0)));
     }
 }
 
@@ -364,24 +356,18 @@ TEST_F(Patchhill, AwayFromTheHighlightsRedAndGreenAreTheGoldDiffuseTerm)
     // green by 1.5; each is rounded itself by half a step, and half a step
     // more is left to the interpolator's fixed-point arithmetic.
     std::vector<bool> plain = initial.without_highlight();
-    Comparison result;
     const double ambient = 255 * 0.04;
-    for (int y = 0; y < initial.view.height; ++y) {
-        for (int x = 0; x < initial.view.width; ++x) {
-            if (!plain[initial.index(x, y)])
-                continue;
-            Rgb pixel = frame.at(x, y);
-            ++result.checked;
-            ++result.on_shape;
-            double red = ambient + 4 * (pixel.b - ambient);
-            double green = ambient + 3 * (pixel.b - ambient);
-            if (std::abs(pixel.r - red) > 3 || std::abs(pixel.g - green) > 2.5)
-                result.add_wrong(x, y, pixel, [&] {
-                    return "red " + std::to_string(red) + ", green " + std::to_string(green);
-                });
-        }
-    }
-    EXPECT_EQ(result.wrong, 0) << result.first_wrong;
+    auto check = [&](int x, int y, Rgb pixel, Comparison& c) {
+        if (!plain[initial.index(x, y)])
+            return;
+        double red = ambient + 4 * (pixel.b - ambient);
+        double green = ambient + 3 * (pixel.b - ambient);
+        c.record(x, y, std::abs(pixel.r - red) <= 3 && std::abs(pixel.g - green) <= 2.5, true, [&] {
+            return "red " + rounded(red) + " to 3 steps, green " + rounded(green) + " to 2.5";
+        });
+    };
+    Comparison result = compare_pixels(frame, initial.grid(), check);
+    EXPECT_TRUE(fits(result));
     EXPECT_GT(result.checked, 40000);  // more than half the surface
 }
 
@@ -438,8 +424,6 @@ TEST_F(Patchhill, NonSquareWindowsKeepTheHillsProportionsAndShading)
     for (const PerspectiveView& view : views) {
         SCOPED_TRACE(testing::Message() << view.width << " by " << view.height);
         show_at(view.width, view.height);
-        ASSERT_EQ(frame.width(), view.width);
-        ASSERT_EQ(frame.height(), view.height);
         Expected expected(view);
         expect_outline(expected, frame);
         expect_blue_follows_the_normal(expected, frame);
@@ -449,20 +433,15 @@ TEST_F(Patchhill, NonSquareWindowsKeepTheHillsProportionsAndShading)
         // same places through a different viewport scale, so a few pixels
         // may round the other way by a step.
         int shift = (view.width - square.width()) / 2;
-        Comparison result;
-        for (int y = 0; y < square.height(); ++y) {
-            for (int x = 0; x < square.width(); ++x) {
-                Rgb wide = frame.at(x + shift, y);
-                Rgb same = square.at(x, y);
-                ++result.checked;
-                if (std::abs(wide.r - same.r) > 1 || std::abs(wide.g - same.g) > 1 ||
-                    std::abs(wide.b - same.b) > 1)
-                    result.add_wrong(x + shift, y, wide, [&] {
-                        return describe(same) + " to a step, as in the square window";
-                    });
-            }
-        }
-        EXPECT_EQ(result.wrong, 0) << result.first_wrong;
+        const Grid middle = {shift, 0, shift + square.width() - 1, square.height() - 1};
+        auto check = [&](int x, int y, Rgb wide, Comparison& c) {
+            Rgb same = square.at(x - shift, y);
+            c.record(x, y,
+                     std::abs(wide.r - same.r) <= 1 && std::abs(wide.g - same.g) <= 1 &&
+                         std::abs(wide.b - same.b) <= 1,
+                     true, [&] { return describe(same) + " to a step, as in the square window"; });
+        };
+        EXPECT_TRUE(fits(compare_pixels(frame, middle, check)));
     }
     EXPECT_EQ(program->errors(), "");
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <utility>
 
+#include "pictures.h"
+
 class ProgramFixture : public ::testing::Test {
 protected:
     explicit ProgramFixture(std::string title) : title_(std::move(title)) {}
@@ -28,13 +30,12 @@ protected:
     }
 
     // Resizes the window, unless frame has that size already, and waits
-    // for the picture at the new size to settle, into frame.
+    // for the picture at the new size to settle, into frame; the test ends
+    // if it settles at another size.
     void show_at(int width, int height)
     {
-        if (frame.width() == width && frame.height() == height)
-            return;
-        program->resize(width, height);
-        frame = program->changed_frame(frame);
+        if (frame.width() != width || frame.height() != height)
+            frame = harness::resized_picture(*program, width, height);
     }
 
     harness::Server server;

@@ -168,27 +168,16 @@ TEST_F(Rampquads, EveryPixelShowsItsTexelExactlyOrBlackAtEveryWindowShape)
     for (const PerspectiveView& view : views) {
         SCOPED_TRACE(testing::Message() << view.width << " by " << view.height);
         show_at(view.width, view.height);
-        ASSERT_EQ(frame.width(), view.width);
-        ASSERT_EQ(frame.height(), view.height);
-        Comparison result;
         int in_squares = 0;
-        for (int y = 0; y < view.height; ++y) {
-            for (int x = 0; x < view.width; ++x) {
-                bool on_square = hit(view, x + 0.5, y + 0.5).has_value();
-                in_squares += on_square;
-                std::optional<Rgb> expected = expected_pixel(view, x, y);
-                if (!expected)
-                    continue;
-                Rgb pixel = frame.at(x, y);
-                ++result.checked;
-                result.on_shape += on_square;
-                if (pixel != *expected)
-                    result.add_wrong(x, y, pixel, [&] { return describe(*expected); });
-            }
-        }
-        EXPECT_EQ(result.wrong, 0) << result.first_wrong;
+        Comparison result =
+            compare_colours(frame, whole(frame), rgb(0, 0, 0), [&](int x, int y, Rgb) {
+                in_squares += hit(view, x + 0.5, y + 0.5).has_value();
+                return expected_pixel(view, x, y);
+            });
+        EXPECT_TRUE(fits(result));
         // A fifth of a texel kept clear at each border leaves about a
-        // third of the squares' pixels to check exactly.
+        // third of the squares' pixels to check exactly (all but the black
+        // texel's on the shape).
         EXPECT_GT(result.on_shape, in_squares / 4);
     }
 }
@@ -213,7 +202,6 @@ TEST_F(Rampquads, TexelsAppearUprightAtTheirPlacesOnBothSquares)
     // wider than the distance between pixel centres.
     const PerspectiveView view{900, 900, 60};
     show_at(view.width, view.height);
-    ASSERT_EQ(frame.width(), view.width);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "texel row " << c.i << ", column " << c.j);
         double s = (c.j + 0.5) / 64;
@@ -238,7 +226,7 @@ TEST_F(Rampquads, TexelsAppearUprightAtTheirPlacesOnBothSquares)
             // texel.
             std::optional<Pixel> best = pixel_inside_texel(view, place.wx, place.wy, c.i, c.j);
             ASSERT_TRUE(best.has_value());
-            EXPECT_EQ(frame.at(best->x, best->y), c.colour);
+            EXPECT_TRUE(pixel_is(frame, {best->x, best->y}, c.colour));
         }
     }
 }

@@ -11,10 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-#include <exception>
+#include <memory>
+#include <optional>
 #include <string>
+
+#include "pictures.h"
 
 using namespace harness;
 
@@ -22,52 +23,12 @@ namespace {
 
 const int scale = 2;
 
-// A wait for a picture that says, if it fails, what was wrong with the
-// last one seen.
-template <typename Wrongs>
-void wait_for_right_picture(Program& program, Wrongs wrongs, const std::string& what)
+// maskfill's 500 by 400 window at this scale, against its model.
+Comparison compare_maskfill(const Image& frame)
 {
-    Image last;
-    try {
-        program.wait_for_frame(
-            [&](const Image& frame) {
-                last = frame;
-                return wrongs(frame).empty();
-            },
-            what);
-    } catch (const std::exception& error) {
-        FAIL() << error.what() << ": " << wrongs(last);
-    }
-}
-
-// What is wrong with a picture of maskfill's 500 by 400 window; empty if
-// nothing.
-std::string maskfill_wrongs(const Image& frame)
-{
-    if (frame.width() != 500 * scale || frame.height() != 400 * scale)
-        return "the picture is " + std::to_string(frame.width()) + " by " +
-               std::to_string(frame.height());
-    int wrong = 0;
-    std::string first;
-    for (int y = 0; y < frame.height(); ++y)
-        for (int x = 0; x < frame.width(); ++x) {
-            const Rgb pixel = frame.at(x, y);
-            if (pixel != maskfill_model::expected_pixel(x, y, pixel, scale) && wrong++ == 0)
-                first = " (first at " + std::to_string(x) + ", " + std::to_string(y) + ")";
-        }
-    return wrong ? std::to_string(wrong) + " pixels wrong" + first : "";
-}
-
-std::string difference(const Image& seen, const Image& expected)
-{
-    if (seen.width() != expected.width() || seen.height() != expected.height())
-        return "the picture is " + std::to_string(seen.width()) + " by " +
-               std::to_string(seen.height());
-    int count = 0;
-    for (int y = 0; y < seen.height(); ++y)
-        for (int x = 0; x < seen.width(); ++x)
-            count += seen.at(x, y) != expected.at(x, y);
-    return count ? std::to_string(count) + " pixels differ" : "";
+    if (std::optional<Comparison> unlike = wrong_size(frame, 500 * scale, 400 * scale))
+        return *unlike;
+    return maskfill_model::compare(frame, scale);
 }
 
 class ScaledOutput : public ::testing::Test {
@@ -85,7 +46,7 @@ protected:
 TEST_F(ScaledOutput, MaskfillShapesCoverTheSameLogicalAreaAsAtScaleOne)
 {
     auto maskfill = start(server, "maskfill");
-    wait_for_right_picture(*maskfill, maskfill_wrongs, "maskfill's shapes at scale 2");
+    EXPECT_TRUE(eventually_fits(*maskfill, compare_maskfill, "maskfill's shapes at scale 2"));
     EXPECT_EQ(maskfill->errors(), "");
 }
 
@@ -98,15 +59,11 @@ TEST_F(ScaledOutput, AThreeDimensionalProgramFillsItsWindowSharply)
     {
         Server unscaled(start_wayland_display(Gl::offered, 1));
         auto program = start(unscaled, "swatches");
-        Image first = program->settled_frame();
-        program->resize(swatches.width * scale, swatches.height * scale);
-        program->next_frame(first);
-        expected = program->settled_frame();
+        program->settled_frame();
+        expected = resized_picture(*program, swatches.width * scale, swatches.height * scale);
     }
     auto program = start(server, "swatches");
-    wait_for_right_picture(
-        *program, [&](const Image& frame) { return difference(frame, expected); },
-        "swatches drawn at twice its size");
+    EXPECT_TRUE(eventually_shows(*program, expected));
     EXPECT_EQ(program->errors(), "");
 }
 

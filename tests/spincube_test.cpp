@@ -10,7 +10,6 @@
 // can be seen to draw exactly one frame more, at the same angle.
 #include <chosen_display.h>
 #include <color_cube_model.h>
-#include <comparison.h>
 #include <harness.h>
 #include <programs.h>
 #include <spincube_model.h>
@@ -23,6 +22,9 @@
 #include <cstdlib>
 #include <ostream>
 #include <vector>
+
+#include "pictures.h"
+#include "program_checks.h"
 
 using namespace harness;
 using namespace harness::color_cube_model;
@@ -37,8 +39,7 @@ Pose pose_of(const Image& frame)
 {
     Fit fit = best_fit(frame);
     EXPECT_TRUE(fit.found) << "the cube is not in sight";
-    EXPECT_EQ(fit.comparison.wrong, 0)
-        << "no pose fits the frame; nearest: " << fit.pose << ", " << fit.comparison.first_wrong;
+    EXPECT_TRUE(fits(fit.comparison)) << "no pose fits the frame; nearest: " << fit.pose;
     EXPECT_GT(fit.comparison.checked, 200);
     return fit.pose;
 }
@@ -168,15 +169,26 @@ protected:
     std::unique_ptr<Program> program;
 };
 
+// Frames can pass unseen between two looks, so the growth step of one
+// frame is measured on the one frame a right press draws while it is
+// stopped; while it spins, each frame turns it as far as it grows it.
 TEST_F(Spincube, SpinsOnItsOwnOneDegreeAndOneGrowthStepAFrame)
 {
-    HeldClients held(server);
-    Image first;
-    watch_it_change(20, &first);
-    Image second = program->next_frame(first);
-    Steps steps = steps_between(pose_of(first), pose_of(second));
-    EXPECT_GE(steps.turns, 1);
-    EXPECT_EQ(steps.turns, steps.growth);
+    {
+        HeldClients held(server);
+        Image first;
+        watch_it_change(20, &first);
+        Image second = program->next_frame(first);
+        Steps steps = steps_between(pose_of(first), pose_of(second));
+        EXPECT_GE(steps.turns, 1);
+        EXPECT_EQ(steps.turns, steps.growth)
+            << "degrees turned and growth steps between two frames";
+    }
+    Image stopped = stop();
+    Pose before = pose_of(stopped);
+    program->click(Button::right);
+    EXPECT_EQ(pose_of(program->changed_frame(stopped)), grown(before, 1))
+        << "one frame grew the cube from " << before;
 }
 
 TEST_F(Spincube, RightPressStopsItOneFrameLaterAtTheSameAngle)
@@ -238,7 +250,7 @@ TEST_F(Spincube, MiddlePressDrawsNothing)
     Image frame = stop();
     Pose before = pose_of(frame);
     program->click(Button::middle);
-    EXPECT_EQ(program->settled_frame(), frame);
+    EXPECT_TRUE(same_picture(program->settled_frame(), frame));
     // The next right press draws the first frame since the stop.
     program->click(Button::right);
     EXPECT_EQ(pose_of(program->changed_frame(frame)), grown(before, 1));
@@ -298,29 +310,17 @@ TEST_F(Spincube, ResizingAndMinimisingKeepTheCubeAtItsAngle)
 
 TEST_F(Spincube, EscapeAndCloseBoxEndWithStatusZeroSpinningOrStopped)
 {
-    struct Case {
-        const char* how;
-        void (Program::*act)();
-        bool stopped;
-    };
-    const Case cases[] = {
-        {"Escape while spinning", &Program::key_escape, false},
-        {"close box while spinning", &Program::close_box, false},
-        {"Escape when stopped", &Program::key_escape, true},
-        {"close box when stopped", &Program::close_box, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.how);
-        if (!program)
-            start();
-        if (c.stopped)
-            stop();
-        else
-            watch_it_change(3);
-        ((*program).*c.act)();
-        EXPECT_EQ(program->wait_exit(), 0);
-        EXPECT_EQ(program->errors(), "");
-        program.reset();
+    for (bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "when stopped" : "while spinning");
+        expect_each_ending_exits_cleanly([&]() -> Program& {
+            if (!program->running())
+                start();
+            if (stopped)
+                stop();
+            else
+                watch_it_change(3);
+            return *program;
+        });
     }
 }
 

@@ -1,7 +1,6 @@
 // stripekettle: the toolkit's teapot under one white light, its lit grey
 // multiplied by a white-to-magenta ramp through object-linear texture
 // coordinate generation, orthographic view.
-#include <comparison.h>
 #include <harness.h>
 #include <programs.h>
 #include <shading.h>
@@ -223,27 +222,22 @@ TEST_F(Stripekettle, StripesAreTheMagentaRampOverLitGrey)
 {
     // The lit colour is grey and the texel (1, g, 1) with g from 1 down to
     // 129 / 255: red and blue are equal, green is never greater.
-    Comparison result;
     double least_green = 2;
     double most_green = 0;
-    for (int y = 0; y < frame.height(); ++y) {
-        for (int x = 0; x < frame.width(); ++x) {
-            Rgb pixel = frame.at(x, y);
+    Comparison result =
+        compare_pixels(frame, whole(frame), [&](int x, int y, Rgb pixel, Comparison& c) {
             if (!is_teapot(pixel))
-                continue;
-            ++result.checked;
-            ++result.on_shape;
-            if (pixel.r != pixel.b || pixel.g > pixel.r)
-                result.add_wrong(x, y, pixel, [] { return "red equal to blue, green no greater"; });
+                return;
+            c.record(x, y, pixel.r == pixel.b && pixel.g <= pixel.r, true,
+                     [] { return "red equal to blue, green no greater"; });
             // The ramp's value is green over red, to one step of red; on
             // well-lit pixels that is within 0.01.
             if (pixel.r >= 100) {
                 least_green = std::min(least_green, double(pixel.g) / pixel.r);
                 most_green = std::max(most_green, double(pixel.g) / pixel.r);
             }
-        }
-    }
-    EXPECT_EQ(result.wrong, 0) << result.first_wrong;
+        });
+    EXPECT_TRUE(fits(result));
     // Both ends of the ramp are shown: linear filtering reaches texel 0
     // (white) and texel 63 (129 / 255) at their centres, and a band spans
     // enough pixels that some pixel comes within a step of each.
@@ -280,8 +274,6 @@ TEST_F(Stripekettle, ProjectionKeepsTheTeapotsSizeAndPlaceAtEveryWindowShape)
     for (const OrthoView& view : views) {
         SCOPED_TRACE(testing::Message() << view.width << " by " << view.height);
         show_at(view.width, view.height);
-        ASSERT_EQ(frame.width(), view.width);
-        ASSERT_EQ(frame.height(), view.height);
         Extent seen = extent(view, teapot_bounds(frame));
         // Each edge is found to a pixel in each window: 1 / 71 of a unit
         // at 500 pixels for 7 units, 1 / 57 at 400.

@@ -24,16 +24,47 @@ const OrthoView initial_view = {600, 450, -6, 6, -4.5, 4.5};
 const double column_x[] = {-3.75, -1.25, 1.25, 3.75};
 const double row_y[] = {3.0, 0.0, -3.0};
 
+// A sphere of the grid: row 0 (the top) to 2, column 0 (the left) to 3.
+struct Sphere {
+    int row, column;
+};
+
 class Swatches : public ProgramFixture {
 protected:
     Swatches() : ProgramFixture(title) {}
 
-    // Colour at (dx, dy) scene units from the centre of a sphere, in the
-    // initial window.
+    // The pixel (dx, dy) scene units from the centre of a sphere, in the
+    // initial window, and its colour.
+    static Point sphere_point(int row, int column, double dx = 0, double dy = 0)
+    {
+        return {initial_view.pixel_x(column_x[column] + dx), initial_view.pixel_y(row_y[row] + dy)};
+    }
     Rgb sphere_pixel(int row, int column, double dx = 0, double dy = 0) const
     {
-        return frame.at(initial_view.pixel_x(column_x[column] + dx),
-                        initial_view.pixel_y(row_y[row] + dy));
+        Point at = sphere_point(row, column, dx, dy);
+        return frame.at(at.x, at.y);
+    }
+
+    // Whether the pixel dy scene units above the centre of sphere more
+    // exceeds the one there on sphere less by (r, g, b), whose unrounded
+    // difference is exact, to the step each pixel's own rounding allows.
+    testing::AssertionResult differ_by(Sphere more, Sphere less, double dy, double r, double g,
+                                       double b) const
+    {
+        const Point a = sphere_point(more.row, more.column, 0, dy);
+        const Point c = sphere_point(less.row, less.column, 0, dy);
+        const Rgb high = frame.at(a.x, a.y);
+        const Rgb low = frame.at(c.x, c.y);
+        const double rounding = 1.0;
+        if (std::abs(high.r - low.r - r * 255) <= rounding &&
+            std::abs(high.g - low.g - g * 255) <= rounding &&
+            std::abs(high.b - low.b - b * 255) <= rounding)
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure()
+               << "pixel (" << a.x << ", " << a.y << ") is " << describe(high) << " and pixel ("
+               << c.x << ", " << c.y << ") is " << describe(low) << ", a difference of "
+               << describe({high.r - low.r, high.g - low.g, high.b - low.b}) << ", expected ("
+               << r * 255 << ", " << g * 255 << ", " << b * 255 << ") to a step";
     }
 
     // Pixels of a sphere whose red is lifted past 0.7 by a highlight: without
@@ -57,19 +88,10 @@ protected:
     }
 };
 
-// Differences of 8-bit pixels whose unrounded difference is exact.
-void expect_difference(const Rgb& more, const Rgb& less, double r, double g, double b)
-{
-    const double rounding = 1.0;  // each pixel is rounded on its own
-    EXPECT_NEAR(more.r - less.r, r * 255, rounding);
-    EXPECT_NEAR(more.g - less.g, g * 255, rounding);
-    EXPECT_NEAR(more.b - less.b, b * 255, rounding);
-}
-
 TEST_F(Swatches, BackgroundIsTheClearColour)
 {
-    EXPECT_EQ(frame.at(2, 2), rgb(0, 0.1, 0.1));
-    EXPECT_EQ(frame.at(300, 300), rgb(0, 0.1, 0.1));  // between the spheres
+    EXPECT_TRUE(pixel_is(frame, {2, 2}, rgb(0, 0.1, 0.1)));
+    EXPECT_TRUE(pixel_is(frame, {300, 300}, rgb(0, 0.1, 0.1)));  // between the spheres
 }
 
 TEST_F(Swatches, DullSphereShowsDiffuseLightAlone)
@@ -81,11 +103,12 @@ TEST_F(Swatches, DullSphereShowsDiffuseLightAlone)
     double lambert = 2 / std::sqrt(13.0);
     Rgb centre = sphere_pixel(0, 0);
     Rgb expected = rgb(0.1 * lambert, 0.5 * lambert, 0.8 * lambert);
-    EXPECT_NEAR(centre.r, expected.r, 2);
-    EXPECT_NEAR(centre.g, expected.g, 2);
-    EXPECT_NEAR(centre.b, expected.b, 2);
+    EXPECT_TRUE(std::abs(centre.r - expected.r) <= 2 && std::abs(centre.g - expected.g) <= 2 &&
+                std::abs(centre.b - expected.b) <= 2)
+        << "pixel (" << sphere_point(0, 0).x << ", " << sphere_point(0, 0).y << ") is "
+        << describe(centre) << ", expected " << describe(expected) << " to two steps";
     // Turned away from the light it is black.
-    EXPECT_EQ(sphere_pixel(0, 0, 0, -0.9), rgb(0, 0, 0));
+    EXPECT_TRUE(pixel_is(frame, sphere_point(0, 0, 0, -0.9), rgb(0, 0, 0)));
 }
 
 TEST_F(Swatches, RowsDifferByTheAmbientTermAlone)
@@ -94,19 +117,16 @@ TEST_F(Swatches, RowsDifferByTheAmbientTermAlone)
     // row's ambient reflectance: grey 0.7 in row 2, yellow (0.8, 0.8, 0.2)
     // in row 3. Compared in the dull first column, where nothing clamps.
     for (double dy : {0.0, 0.5, -0.5}) {
-        SCOPED_TRACE(testing::Message() << "dy " << dy);
-        expect_difference(sphere_pixel(1, 0, 0, dy), sphere_pixel(0, 0, 0, dy), 0.14, 0.14, 0.14);
-        expect_difference(sphere_pixel(2, 0, 0, dy), sphere_pixel(0, 0, 0, dy), 0.16, 0.16, 0.04);
+        EXPECT_TRUE(differ_by({1, 0}, {0, 0}, dy, 0.14, 0.14, 0.14));
+        EXPECT_TRUE(differ_by({2, 0}, {0, 0}, dy, 0.16, 0.16, 0.04));
     }
 }
 
 TEST_F(Swatches, WarmEmissionAddsEvenlyAlsoOnTheUnlitSide)
 {
-    for (double dy : {0.0, 0.5, -0.9}) {
-        SCOPED_TRACE(testing::Message() << "dy " << dy);
-        expect_difference(sphere_pixel(0, 3, 0, dy), sphere_pixel(0, 0, 0, dy), 0.3, 0.2, 0.2);
-    }
-    EXPECT_EQ(sphere_pixel(0, 3, 0, -0.9), rgb(0.3, 0.2, 0.2));
+    for (double dy : {0.0, 0.5, -0.9})
+        EXPECT_TRUE(differ_by({0, 3}, {0, 0}, dy, 0.3, 0.2, 0.2));
+    EXPECT_TRUE(pixel_is(frame, sphere_point(0, 3, 0, -0.9), rgb(0.3, 0.2, 0.2)));
 }
 
 TEST_F(Swatches, HighlightIsBroadInColumnTwoAndSmallInColumnThree)
@@ -140,8 +160,6 @@ TEST_F(Swatches, ProjectionKeepsTheGridUndistortedAtEveryWindowShape)
     for (const OrthoView& view : views) {
         SCOPED_TRACE(testing::Message() << view.width << " by " << view.height);
         show_at(view.width, view.height);
-        ASSERT_EQ(frame.width(), view.width);
-        ASSERT_EQ(frame.height(), view.height);
         // Across the middle row the grid runs from x = -4.75 to 4.75.
         int y = view.pixel_y(0);
         int first = 0;
@@ -178,7 +196,7 @@ TEST_F(Swatches, ResizingAndMinimisingLeaveThePictureUnchanged)
     program->set_iconic(false);
     wide = program->changed_frame(minimised);
     program->resize(600, 450);
-    EXPECT_EQ(program->changed_frame(wide), first);
+    EXPECT_TRUE(same_picture(program->changed_frame(wide), first));
 }
 
 }  // namespace

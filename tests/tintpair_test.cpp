@@ -2,7 +2,6 @@
 // tracking of the front diffuse reflectance, under one white directional
 // light from (1, 1, 1), in an orthographic view of the square [-1.5, 1.5]
 // widened to the window's shape.
-#include <comparison.h>
 #include <harness.h>
 #include <programs.h>
 #include <shading.h>
@@ -66,28 +65,31 @@ TEST_F(Tintpair, ColourTrackingAloneColoursBothObjects)
     ASSERT_EQ(frame.width(), 500);
     ASSERT_EQ(frame.height(), 500);
     const int ambient = channel(0.2 * 0.2);
+    auto is_ambient = [&](int value) { return std::abs(value - ambient) <= 1; };
     int sphere_pixels = 0;
     int cone_pixels = 0;
     int brightest_sphere = 0;
     int brightest_cone = 0;
-    for (int y = 0; y < frame.height(); ++y) {
-        for (int x = 0; x < frame.width(); ++x) {
-            Rgb seen = frame.at(x, y);
+    Comparison result =
+        compare_pixels(frame, whole(frame), [&](int x, int y, Rgb seen, Comparison& c) {
             if (seen == Rgb{0, 0, 0})
-                continue;
+                return;
             if (view.scene_x(x) < 0) {
                 ++sphere_pixels;
                 brightest_sphere = std::max(brightest_sphere, seen.r);
-                ASSERT_EQ(seen.r, seen.g) << "sphere pixel " << x << ", " << y;
-                ASSERT_NEAR(seen.b, ambient, 1) << "sphere pixel " << x << ", " << y;
+                c.record(x, y, seen.r == seen.g && is_ambient(seen.b), true, [&] {
+                    return "on the sphere green equal to red, blue " + std::to_string(ambient) +
+                           " to a step";
+                });
             } else {
                 ++cone_pixels;
                 brightest_cone = std::max(brightest_cone, seen.r);
-                ASSERT_NEAR(seen.g, ambient, 1) << "cone pixel " << x << ", " << y;
-                ASSERT_NEAR(seen.b, ambient, 1) << "cone pixel " << x << ", " << y;
+                c.record(x, y, is_ambient(seen.g) && is_ambient(seen.b), true, [&] {
+                    return "on the cone green and blue " + std::to_string(ambient) + " to a step";
+                });
             }
-        }
-    }
+        });
+    EXPECT_TRUE(fits(result));
     // Both objects are there whole and lit well beyond the ambient term.
     // The sphere's outline is a 16-sided polygon, 0.974 of its circle's
     // area; the cone's covers at least its tilted base, an ellipse of
@@ -115,39 +117,33 @@ TEST_F(Tintpair, ObjectsKeepTheirPlaceAndShadingInEveryWindowShape)
     for (const OrthoView& view : views) {
         SCOPED_TRACE(std::to_string(view.width) + " by " + std::to_string(view.height));
         show_at(view.width, view.height);
-        ASSERT_EQ(frame.width(), view.width);
-        ASSERT_EQ(frame.height(), view.height);
-
         auto sample = [&](int px, int py, int diagonal) {
             Vec origin = {view.scene_x(px), view.scene_y(py), 10};
             return cast(sphere, origin, {0, 0, -1}, diagonal);
         };
-        Comparison result;
         // The sphere (centre (-0.7, 0), radius 0.5) and a margin around it.
-        for (int y = view.pixel_y(-0.6); y <= view.pixel_y(0.6); y += 2) {
-            for (int x = view.pixel_x(-1.3); x <= view.pixel_x(-0.1); x += 2) {
+        const Grid around = {view.pixel_x(-1.3), view.pixel_y(-0.6), view.pixel_x(-0.1),
+                             view.pixel_y(0.6), 2};
+        Comparison result =
+            compare_pixels(frame, around, [&](int x, int y, Rgb seen, Comparison& c) {
                 Sample one = sample(x, y, 0);
                 Sample other = sample(x, y, 1);
                 bool inside = one.hit && other.hit;
                 if (by_outline(sample, x, y, inside, one.distance))
-                    continue;
-                Rgb seen = frame.at(x, y);
-                ++result.checked;
+                    return;
                 if (!inside) {
-                    if (seen != Rgb{0, 0, 0})
-                        result.add_wrong(x, y, seen, [] { return "the background"; });
-                    continue;
+                    c.record(x, y, seen == Rgb{0, 0, 0}, false, [] { return "the background"; });
+                    return;
                 }
-                ++result.on_shape;
                 Span red = span_between(one.colour.r, other.colour.r);
-                if (!red.holds(seen.r) || seen.g != seen.r || std::abs(seen.b - ambient) > 1)
-                    result.add_wrong(x, y, seen, [&] {
-                        return "red in " + describe(red) + ", green equal to red, blue " +
-                               std::to_string(ambient) + " to a step";
-                    });
-            }
-        }
-        EXPECT_EQ(result.wrong, 0) << result.first_wrong;
+                c.record(x, y,
+                         red.holds(seen.r) && seen.g == seen.r && std::abs(seen.b - ambient) <= 1,
+                         true, [&] {
+                             return "red in " + describe(red) + ", green equal to red, blue " +
+                                    std::to_string(ambient) + " to a step";
+                         });
+            });
+        EXPECT_TRUE(fits(result));
         EXPECT_GT(result.on_shape, 1000);
 
         // The cone's base centre is (0.7, 0, 0) and its apex about
@@ -161,7 +157,8 @@ TEST_F(Tintpair, ObjectsKeepTheirPlaceAndShadingInEveryWindowShape)
         }
         const double outside[][2] = {{0.7, axis_y + 0.05}, {0.25, 0.0}, {1.15, 0.0}, {0.7, -0.2}};
         for (const auto& point : outside)
-            EXPECT_EQ(frame.at(view.pixel_x(point[0]), view.pixel_y(point[1])), (Rgb{0, 0, 0}))
+            EXPECT_TRUE(
+                pixel_is(frame, {view.pixel_x(point[0]), view.pixel_y(point[1])}, rgb(0, 0, 0)))
                 << "beside the cone at " << point[0] << ", " << point[1];
     }
 }

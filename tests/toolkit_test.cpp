@@ -1,5 +1,6 @@
 // The toolkit's event loop and shapes, seen through the probe program.
 #include <chosen_display.h>
+#include <comparison.h>
 #include <harness.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "pictures.h"
+#include "program_checks.h"
 
 using namespace harness;
 
@@ -135,8 +139,8 @@ TEST_F(ToolkitLoop, DisplayModeGivesRequestedBuffersAndNearestOfferedDepth)
                     "display depth %d double %d", &depth, &double_buffered);
         const std::string asked = c.buffering + " with " + std::to_string(c.depth_bits) + " bits";
         EXPECT_NE(std::find(nearest.begin(), nearest.end(), depth), nearest.end())
-            << asked << " got " << depth << " depth bits; the nearest the display offers: "
-            << testing::PrintToString(nearest);
+            << asked << " got " << depth
+            << " depth bits; the nearest the display offers: " << testing::PrintToString(nearest);
         EXPECT_EQ("double " + std::to_string(double_buffered),
                   c.buffering == "double" ? "double 1" : single())
             << asked;
@@ -183,8 +187,8 @@ TEST_F(ToolkitLoop, MinimiseReportsZeroSizeAndRestoreTheRealOne)
     // does); each is one paint at 0 by 0.
     ASSERT_TRUE(probe->wait_for_output("reshape 320 240\ndisplay", minimised)) << probe->output();
     std::vector<std::string> between = lines_after(probe->output(), "reshape 0 0");
-    between.resize(size_t(std::find(between.begin(), between.end(), "reshape 320 240") -
-                          between.begin()));
+    between.resize(
+        size_t(std::find(between.begin(), between.end(), "reshape 320 240") - between.begin()));
     EXPECT_EQ(count_starting(between, "reshape"), 0) << probe->output();
     EXPECT_GE(count_starting(between, "display"), 1) << probe->output();
 }
@@ -272,19 +276,12 @@ TEST_F(ToolkitLoop, IdleThatClearsItselfStopsAtOnce)
     EXPECT_EQ(count_starting(after, "idle"), 0);
 }
 
-TEST_F(ToolkitLoop, EndsWithStatusZero)
+TEST_F(ToolkitLoop, EscapeAndTheCloseBoxEachEndItWithStatusZero)
 {
-    struct Case {
-        const char* how;
-        void (Program::*act)();
-    };
-    const Case cases[] = {{"Escape", &Program::key_escape}, {"close box", &Program::close_box}};
-    for (const Case& c : cases) {
+    expect_each_ending_exits_cleanly([&]() -> Program& {
         start();
-        (probe.get()->*c.act)();
-        EXPECT_EQ(probe->wait_exit(), 0) << c.how;
-        EXPECT_EQ(probe->errors(), "") << c.how;
-    }
+        return *probe;
+    });
 }
 
 TEST_F(ToolkitLoop, EscapeEndsWhileIdleRuns)
@@ -300,23 +297,13 @@ TEST_F(ToolkitLoop, EscapeEndsWhileIdleRuns)
 TEST_F(ToolkitLoop, UsesNoCpuAtRest)
 {
     start();
-    probe->settled_frame();
-    double before = probe->cpu_seconds();
-    std::this_thread::sleep_for(std::chrono::seconds(3));  // the measuring interval
-    ASSERT_TRUE(probe->running());
-    EXPECT_LT((probe->cpu_seconds() - before) / 3.0, 0.01);
+    EXPECT_TRUE(uses_no_cpu_at_rest(*probe));
 }
 
 // The whole window in one colour, at this size.
-bool filled(const Image& frame, int width, int height, Rgb colour)
+Image filled(int width, int height, Rgb colour)
 {
-    if (frame.width() != width || frame.height() != height)
-        return false;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (frame.at(x, y) != colour)
-                return false;
-    return true;
+    return picture_of(width, height, [&](int, int) { return colour; });
 }
 
 // Mesa's software path sizes the framebuffer from the window at the first
@@ -337,8 +324,7 @@ TEST(ToolkitResize, AReshapeThatDrawsAmidResizesStillEndsOnTheWholePicture)
     ASSERT_TRUE(probe.wait_for_output("reshape 320 240\n"));
     probe.send_input("go\n");
     const Rgb red = {255, 0, 0};
-    probe.wait_for_frame([&](const Image& f) { return filled(f, 320, 240, red); },
-                         "red 320 by 240");
+    ASSERT_TRUE(eventually_shows(probe, filled(320, 240, red)));
 
     probe.move_to(10, 10);
     probe.press(Button::middle);
@@ -351,8 +337,7 @@ TEST(ToolkitResize, AReshapeThatDrawsAmidResizesStillEndsOnTheWholePicture)
     probe.send_input("go\n");
     ASSERT_TRUE(probe.wait_for_output("reshape 300 250\n")) << probe.output();
     probe.send_input("go\n");
-    probe.wait_for_frame([&](const Image& f) { return filled(f, 300, 250, red); },
-                         "red 300 by 250");
+    EXPECT_TRUE(eventually_shows(probe, filled(300, 250, red)));
     EXPECT_EQ(probe.errors(), "");
 }
 
@@ -420,12 +405,9 @@ TEST_F(ToolkitShapes, TeapotOutsideFacesOutAndIsWoundClockwise)
     Image culled = picture("teapot");
     Image unculled = picture("teapot-unculled");
     // Culling the counter-clockwise faces removes only hidden surfaces.
-    int differing = 0;
-    for (int y = 0; y < culled.height(); ++y)
-        for (int x = 0; x < culled.width(); ++x)
-            differing += culled.at(x, y) != unculled.at(x, y);
+    Comparison differing = compare_pictures(culled, unculled);
     EXPECT_GT(lit_pixels(culled), 8000);
-    EXPECT_LT(differing, lit_pixels(culled) / 50);
+    EXPECT_LT(differing.wrong, lit_pixels(culled) / 50) << differing.first_wrong;
     // Lit from the viewer, outward normals make the side facing the viewer
     // bright; inward ones would leave only the ambient term (0.04).
     Rgb middle = culled.at(culled.width() / 2, culled.height() / 2);

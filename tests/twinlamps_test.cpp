@@ -2,7 +2,6 @@
 // light from (1, 1, 1) and a red spotlight at (-3, -3, 3) aimed at its
 // centre, whose place a small unlit red wire cube marks; an orthographic
 // view of the square [-5.5, 5.5] widened to the window's shape.
-#include <comparison.h>
 #include <harness.h>
 #include <programs.h>
 #include <shading.h>
@@ -82,19 +81,18 @@ void expect_marker(const Image& frame, const OrthoView& view)
     const double edges_y[2] = {view.window_y(-3.05), view.window_y(-2.95)};
     int first_x = int(edges_x[0]) - 6;
     int first_y = int(edges_y[0]) - 6;
+    const Grid around = {first_x, first_y, first_x + 15, first_y + 15};
     int low_x = 1 << 30, high_x = -1, low_y = 1 << 30, high_y = -1;
-    for (int y = first_y; y < first_y + 16; ++y) {
-        for (int x = first_x; x < first_x + 16; ++x) {
-            Rgb seen = frame.at(x, y);
-            if (seen == Rgb{0, 0, 0})
-                continue;
-            EXPECT_EQ(seen, (Rgb{255, 0, 0})) << "marker pixel " << x << ", " << y;
-            low_x = std::min(low_x, x);
-            high_x = std::max(high_x, x);
-            low_y = std::min(low_y, y);
-            high_y = std::max(high_y, y);
-        }
-    }
+    Comparison marker = compare_pixels(frame, around, [&](int x, int y, Rgb seen, Comparison& c) {
+        if (seen == Rgb{0, 0, 0})
+            return;
+        c.record(x, y, seen == Rgb{255, 0, 0}, true, [] { return "the marker's unlit red"; });
+        low_x = std::min(low_x, x);
+        high_x = std::max(high_x, x);
+        low_y = std::min(low_y, y);
+        high_y = std::max(high_y, y);
+    });
+    EXPECT_TRUE(fits(marker));
     EXPECT_NEAR(low_x, std::floor(edges_x[0]), 1);
     EXPECT_NEAR(high_x, std::floor(edges_x[1]), 1);
     EXPECT_NEAR(low_y, std::floor(edges_y[0]), 1);
@@ -102,7 +100,7 @@ void expect_marker(const Image& frame, const OrthoView& view)
     // An outline, not a filled square.
     int centre_x = int(view.window_x(-3.0));
     int centre_y = int(view.window_y(-3.0));
-    EXPECT_EQ(frame.at(centre_x, centre_y), (Rgb{0, 0, 0}));
+    EXPECT_TRUE(pixel_is(frame, {centre_x, centre_y}, rgb(0, 0, 0)));
 }
 
 // The sphere's pixels, away from its outline, against Gouraud shading of
@@ -119,7 +117,7 @@ void expect_sphere(const Image& frame, const OrthoView& view)
     Grid around = {int(view.window_x(-2.2)), int(view.window_y(-2.2)), int(view.window_x(2.2)),
                    int(view.window_y(2.2)), 2};
     Comparison result = compare(frame, around, sample, black);
-    EXPECT_EQ(result.wrong, 0) << result.first_wrong;
+    EXPECT_TRUE(fits(result));
     EXPECT_GT(result.on_shape, 5000);
 }
 
@@ -176,8 +174,6 @@ TEST_F(Twinlamps, ResizingMovesNeitherLightNorMarker)
     for (const OrthoView& view : resized_views) {
         SCOPED_TRACE(std::to_string(view.width) + " by " + std::to_string(view.height));
         show_at(view.width, view.height);
-        ASSERT_EQ(frame.width(), view.width);
-        ASSERT_EQ(frame.height(), view.height);
         expect_marker(frame, view);
         expect_sphere(frame, view);
     }

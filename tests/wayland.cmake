@@ -12,7 +12,7 @@ endforeach()
 # and mouse positions there. It starts its own sway, so it runs with the
 # other Wayland suites (`ctest -L wayland`).
 add_executable(scaled_test scaled_test.cpp)
-target_link_libraries(scaled_test PRIVATE harness program_list test_models GTest::gtest_main)
+target_link_libraries(scaled_test PRIVATE harness program_list test_pictures GTest::gtest_main)
 target_compile_definitions(scaled_test PRIVATE BUILD_DIR="${PROJECT_BINARY_DIR}"
                            PROBE_PATH="$<TARGET_FILE:toolkit_probe>")
 add_dependencies(scaled_test ${program_names} toolkit_probe)

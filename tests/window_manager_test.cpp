@@ -15,19 +15,15 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <exception>
 #include <memory>
 #include <string>
+
+#include "pictures.h"
+#include "program_checks.h"
 
 using namespace harness;
 
 namespace {
-
-std::string window_manager()
-{
-    const char* name = std::getenv("HARNESS_WM");
-    return name ? name : "";
-}
 
 // A stacking manager shrinks only a window larger than the screen.
 ScreenSize screen_for(const std::string& manager)
@@ -35,22 +31,6 @@ ScreenSize screen_for(const std::string& manager)
     if (manager == "openbox")
         return {640, 360};
     return {1280, 1024};
-}
-
-// How many pixels differ, and the first of them, for a failure's message.
-std::string difference(const Image& seen, const Image& expected)
-{
-    if (seen.width() != expected.width() || seen.height() != expected.height())
-        return "seen " + std::to_string(seen.width()) + " by " + std::to_string(seen.height()) +
-               ", expected " + std::to_string(expected.width()) + " by " +
-               std::to_string(expected.height());
-    int count = 0;
-    std::string first;
-    for (int y = 0; y < seen.height(); ++y)
-        for (int x = 0; x < seen.width(); ++x)
-            if (seen.at(x, y) != expected.at(x, y) && count++ == 0)
-                first = " (first at " + std::to_string(x) + ", " + std::to_string(y) + ")";
-    return std::to_string(count) + " pixels differ" + first;
 }
 
 // spincube never holds still, so of its pictures only this is known: the
@@ -78,10 +58,10 @@ class UnderAWindowManager : public ::testing::TestWithParam<ListedProgram> {
 protected:
     void SetUp() override
     {
-        if (window_manager().empty())
+        if (window_manager_kind().empty())
             GTEST_SKIP() << "HARNESS_WM names no window manager to run under";
-        server =
-            std::make_unique<Server>(start_x11_display(Gl::offered, screen_for(window_manager())));
+        server = std::make_unique<Server>(
+            start_x11_display(Gl::offered, screen_for(window_manager_kind())));
     }
 
     std::unique_ptr<Program> start(Server& on)
@@ -97,10 +77,8 @@ protected:
     {
         Server bare(start_bare_x11_display());
         auto program = start(bare);
-        Image first = program->settled_frame();
-        program->resize(width, height);
-        program->next_frame(first);
-        return program->settled_frame();
+        program->settled_frame();
+        return resized_picture(*program, width, height);
     }
 
     // Waits for the program to show at its window's present size what it
@@ -113,18 +91,7 @@ protected:
         if (GetParam().animated) {
             program.wait_for_frame(cube_centred, "the cube centred in the window");
         } else {
-            const Image expected = undisturbed_picture(now.width(), now.height());
-            Image last;
-            try {
-                program.wait_for_frame(
-                    [&](const Image& frame) {
-                        last = frame;
-                        return frame == expected;
-                    },
-                    "the whole scene");
-            } catch (const std::exception& error) {
-                FAIL() << error.what() << ": " << difference(last, expected);
-            }
+            EXPECT_TRUE(eventually_shows(program, undisturbed_picture(now.width(), now.height())));
         }
         EXPECT_EQ(program.errors(), "");
     }
@@ -138,7 +105,8 @@ TEST_P(UnderAWindowManager, FirstPictureIsTheWholeSceneAtTheSizeTheManagerGave)
     program->sync();
     const Image first = program->grab();
     ASSERT_FALSE(first.width() == GetParam().width && first.height() == GetParam().height)
-        << window_manager() << " left the window at the size it asked for, so this shows nothing";
+        << window_manager_kind()
+        << " left the window at the size it asked for, so this shows nothing";
     expect_whole_scene(*program);
 }
 
@@ -155,30 +123,18 @@ TEST_P(UnderAWindowManager, ResizedThroughTheManagerShowsTheWholeSceneAtTheNewSi
     expect_whole_scene(*program);
 }
 
+// The close box is the manager's own close (wmctrl -c).
 TEST_P(UnderAWindowManager, EscapeAndTheManagersCloseEachEndItWithStatusZero)
 {
-    struct Case {
-        const char* how;
-        void (Program::*act)();
-    };
-    const Case cases[] = {{"Escape", &Program::key_escape},
-                          {"the manager's close", &Program::close_box}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.how);
-        auto program = start(*server);
+    std::unique_ptr<Program> program;
+    expect_each_ending_exits_cleanly([&]() -> Program& {
+        program = start(*server);
         program->sync();
-        ((*program).*c.act)();
-        EXPECT_EQ(program->wait_exit(), 0);
-        EXPECT_EQ(program->errors(), "");
-    }
-}
-
-std::string test_name(const testing::TestParamInfo<ListedProgram>& info)
-{
-    return info.param.name;
+        return *program;
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Listed, UnderAWindowManager, testing::ValuesIn(listed_programs()),
-                         test_name);
+                         named_after_program);
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "program_checks.h"
+
 using namespace harness;
 
 namespace {
@@ -65,25 +67,14 @@ TEST_P(EveryWindow, DrawsIntoTheDisplayModeItAskedFor)
 
 TEST_P(EveryWindow, EscapeAndTheCloseBoxEachEndItWithStatusZero)
 {
-    struct Case {
-        const char* how;
-        void (Program::*act)();
-    };
-    const Case cases[] = {{"Escape", &Program::key_escape}, {"close box", &Program::close_box}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.how);
-        auto program = start();
-        ((*program).*c.act)();
-        EXPECT_EQ(program->wait_exit(), 0);
-        EXPECT_EQ(program->errors(), "");
-    }
+    std::unique_ptr<Program> program;
+    expect_each_ending_exits_cleanly([&]() -> Program& {
+        program = start();
+        return *program;
+    });
 }
 
-std::string test_name(const testing::TestParamInfo<ListedProgram>& info)
-{
-    return info.param.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Listed, EveryWindow, testing::ValuesIn(listed_programs()), test_name);
+INSTANTIATE_TEST_SUITE_P(Listed, EveryWindow, testing::ValuesIn(listed_programs()),
+                         named_after_program);
 
 }  // namespace

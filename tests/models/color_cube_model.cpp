@@ -135,48 +135,35 @@ Comparison compare(const Image& frame, const Box& box, const std::vector<FaceIma
     const double colour_margin = 1.0;
     const double edge_margin = 0.02;
     const Rgb black = {0, 0, 0};
-    Comparison result;
-    for (int y = std::max(box.bottom, 0); y <= std::min(box.top, frame.height() - 1); y += step) {
-        for (int x = std::max(box.left, 0); x <= std::min(box.right, frame.width() - 1);
-             x += step) {
-            const FaceImage* face = nullptr;
-            OnFace at = {0, 0, -1e9};
-            for (const FaceImage& candidate : picture) {
-                OnFace here = locate(candidate, x + 0.5, y + 0.5);
-                if (here.depth > at.depth) {
-                    at = here;
-                    face = &candidate;
-                }
+    const Grid grid = {box.left, box.bottom, box.right, box.top, step};
+    auto check = [&](int x, int y, Rgb pixel, Comparison& result) {
+        const FaceImage* face = nullptr;
+        OnFace at = {0, 0, -1e9};
+        for (const FaceImage& candidate : picture) {
+            OnFace here = locate(candidate, x + 0.5, y + 0.5);
+            if (here.depth > at.depth) {
+                at = here;
+                face = &candidate;
             }
-            Rgb pixel = frame.at(x, y);
-            bool right = true;
-            Colour split_02{}, split_13{};
-            const char* coverage = nullptr;  // what is expected where colour is not checked
-            if (at.depth >= colour_margin) {
-                shaded(*face, at, split_02, split_13);
-                right = near(pixel, split_02, tolerance) || near(pixel, split_13, tolerance);
-            } else if (at.depth >= edge_margin) {
-                right = pixel != black;
-                coverage = "not black";
-            } else if (at.depth <= -edge_margin) {
-                right = pixel == black;
-                coverage = "black";
-            } else {
-                continue;
-            }
-            ++result.checked;
-            result.on_shape += at.depth >= edge_margin;
-            if (!right)
-                result.add_wrong(x, y, pixel, [&] {
-                    return coverage
-                               ? std::string(coverage)
-                               : describe(rgb_of(split_02)) + " or " + describe(rgb_of(split_13));
-                });
-            if (result.wrong > most_wrong)
-                return result;
         }
-    }
-    return result;
+        if (std::abs(at.depth) < edge_margin)
+            return;  // where the rasteriser's snapping decides
+        const bool on_shape = at.depth >= edge_margin;
+        if (at.depth < colour_margin) {
+            // Only coverage is checked.
+            result.record(x, y, (pixel != black) == on_shape, on_shape,
+                          [&] { return on_shape ? "not black" : "black"; });
+            return;
+        }
+        Colour split_02{}, split_13{};
+        shaded(*face, at, split_02, split_13);
+        result.record(x, y, near(pixel, split_02, tolerance) || near(pixel, split_13, tolerance),
+                      true, [&] {
+                          return describe(rgb_of(split_02)) + " or " + describe(rgb_of(split_13)) +
+                                 ", each to a step";
+                      });
+    };
+    return compare_pixels(frame, grid, check, most_wrong);
 }
 
 Comparison compare(const Image& frame, const std::vector<FaceImage>& picture)

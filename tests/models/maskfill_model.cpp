@@ -49,10 +49,22 @@ Rgb expected_pixel(int x, int y, const Rgb& seen, int scale)
     const Rgb pale_yellow = rgb(0.9, 0.86, 0.4);
     if (!stipple_passes(x, y))
         return black;
+    const Rgb beneath = in_rectangle(x, y, scale) ? teal : black;
     const double depth = triangle_depth(x, y, scale);
-    if (depth >= 0.5 || (std::abs(depth) < 0.5 && seen == pale_yellow))
+    if (depth >= 0.5)
         return pale_yellow;
-    return in_rectangle(x, y, scale) ? teal : black;
+    if (depth <= -0.5 || seen == beneath)
+        return beneath;
+    if (seen == pale_yellow)
+        return pale_yellow;
+    return depth >= 0 ? pale_yellow : beneath;  // neither: as on its centre's side
+}
+
+Comparison compare(const Image& frame, int scale)
+{
+    return compare_colours(frame, whole(frame), rgb(0, 0, 0), [scale](int x, int y, Rgb seen) {
+        return std::optional<Rgb>(expected_pixel(x, y, seen, scale));
+    });
 }
 
 }  // namespace harness::maskfill_model

@@ -4,7 +4,7 @@
 // stipple stays 32 by 32 framebuffer pixels (OpenGL cannot scale it).
 #pragma once
 
-#include <image.h>
+#include "comparison.h"
 
 namespace harness::maskfill_model {
 
@@ -15,7 +15,11 @@ bool stipple_passes(int x, int y);
 // The colour framebuffer pixel (x, y) must have, seen shown there: a pixel
 // whose centre lies within half a pixel of the triangle's edge may go
 // either way under the rasteriser's tie-breaking rules, so it is right
-// black or filled.
+// black or filled (and, showing neither, expected as on its centre's side).
 Rgb expected_pixel(int x, int y, const Rgb& seen, int scale = 1);
+
+// Every pixel of the frame against expected_pixel; those not black are on
+// the shapes.
+Comparison compare(const Image& frame, int scale = 1);
 
 }  // namespace harness::maskfill_model

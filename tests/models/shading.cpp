@@ -99,26 +99,18 @@ bool by_outline(const Sampler& sample, int x, int y, bool inside, double distanc
 Comparison compare(const Image& frame, const Grid& grid, const Sampler& sample, Colour background,
                    double depth_jump, const std::function<bool(int x, int y)>& skip)
 {
-    Comparison result;
-    for (int y = grid.y0; y <= grid.y1; y += grid.step) {
-        for (int x = grid.x0; x <= grid.x1; x += grid.step) {
-            if (skip && skip(x, y))
-                continue;
-            Sample one = sample(x, y, 0);
-            Sample other = sample(x, y, 1);
-            bool inside = one.hit && other.hit;
-            if (by_outline(sample, x, y, inside, one.distance, depth_jump))
-                continue;
-            Rgb seen = frame.at(x, y);
-            Allowed allowed = inside ? allowed_between(one.colour, other.colour)
-                                     : allowed_between(background, background);
-            ++result.checked;
-            result.on_shape += inside;
-            if (!allowed.holds(seen))
-                result.add_wrong(x, y, seen, [&] { return describe(allowed); });
-        }
-    }
-    return result;
+    return compare_pixels(frame, grid, [&](int x, int y, Rgb seen, Comparison& result) {
+        if (skip && skip(x, y))
+            return;
+        Sample one = sample(x, y, 0);
+        Sample other = sample(x, y, 1);
+        bool inside = one.hit && other.hit;
+        if (by_outline(sample, x, y, inside, one.distance, depth_jump))
+            return;
+        Allowed allowed = inside ? allowed_between(one.colour, other.colour)
+                                 : allowed_between(background, background);
+        result.record(x, y, allowed.holds(seen), inside, [&] { return describe(allowed); });
+    });
 }
 
 Span span_between(double one, double other)

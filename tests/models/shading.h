@@ -117,11 +117,6 @@ struct Allowed {
 };
 Allowed allowed_between(Colour one, Colour other);
 
-// Every step-th pixel from (x0, y0) to (x1, y1), both included.
-struct Grid {
-    int x0, y0, x1, y1, step;
-};
-
 // Compares a frame with the model on a grid, passing over the pixels by an
 // outline (see by_outline) and those skip names: where both splits hit (on
 // the shape), a pixel must hold a colour they allow; elsewhere the

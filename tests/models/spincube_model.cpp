@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 
@@ -131,7 +132,9 @@ bool operator==(const Pose& a, const Pose& b)
 
 std::ostream& operator<<(std::ostream& out, const Pose& pose)
 {
-    return out << "angle " << pose.angle << ", scale " << scale_of(pose);
+    char scale[16];
+    std::snprintf(scale, sizeof scale, "%.3f", scale_of(pose));
+    return out << "angle " << pose.angle << ", scale " << scale;
 }
 
 Pose grown(Pose pose, int frames)
