@@ -1,10 +1,14 @@
 // Runs every benchmark on one private X server and writes the figures into
 // the performance document: start-up to the first frame against bare GLFW
-// and bare freeglut programs, spincube's frame rate against a bare GLFW
-// loop, CPU at rest of the static programs, and spincube's resident memory
-// while it spins. bench/run builds and starts this; see docs/performance.md.
+// programs, spincube's frame rate against a bare GLFW loop, CPU at rest of
+// the static programs, and spincube's resident memory while it spins.
+// bench/run builds and starts this; see docs/performance.md.
 //
-//   bench_driver --output FILE [--runs N] [--template FILE]
+//   bench_driver --output FILE [--previous FILE] [--runs N] [--template FILE]
+//
+// The document holds figures for each release measured (as "Debian 12"):
+// this run's release's are written anew, the others' are kept as the
+// previous document (--previous) has them.
 #include "measured_programs.h"
 #include "measurements.h"
 #include "report.h"
@@ -27,12 +31,14 @@ namespace {
 
 using namespace bench;
 
-const char* const usage = "usage: bench_driver --output FILE [--runs N] [--template FILE]";
+const char* const usage =
+    "usage: bench_driver --output FILE [--previous FILE] [--runs N] [--template FILE]";
 
 struct Options {
     int runs = 20;  // start-up runs per program
     std::string template_path = BENCH_TEMPLATE;
     std::string output_path;
+    std::string previous_path;
 };
 
 Options parse_options(int argc, char** argv)
@@ -46,6 +52,8 @@ Options parse_options(int argc, char** argv)
             options.template_path = argv[++i];
         else if (word == "--output" && i + 1 < argc)
             options.output_path = argv[++i];
+        else if (word == "--previous" && i + 1 < argc)
+            options.previous_path = argv[++i];
         else
             throw std::runtime_error(usage);
     }
@@ -92,7 +100,14 @@ int run(int argc, char** argv)
     std::string template_text = harness::read_file(options.template_path);
     if (template_text.empty())
         throw std::runtime_error("cannot read " + options.template_path);
+    std::string previous_document;
+    if (!options.previous_path.empty()) {
+        previous_document = harness::read_file(options.previous_path);
+        if (previous_document.empty())
+            throw std::runtime_error("cannot read " + options.previous_path);
+    }
     auto started = harness::Clock::now();
+    double load_at_start = load_average();
     WorkDirectory work;
     // The benchmarks measure on X11, on an Xvfb with no window manager.
     harness::Server server(harness::start_bare_x11_display());
@@ -122,12 +137,11 @@ int run(int argc, char** argv)
         resting.reset();
         report.add("memory", spinning.finish());
     }
-    report.add(
-        "summary",
-        summary_section(report.misses(),
-                        std::chrono::duration<double>(harness::Clock::now() - started).count()));
+    double run_seconds = std::chrono::duration<double>(harness::Clock::now() - started).count();
+    report.add("summary",
+               summary_section(report.misses(), run_seconds, load_at_start, load_average()));
 
-    write_file(options.output_path, report.fill(template_text));
+    write_file(options.output_path, report.fill(template_text, release_name(), previous_document));
     for (const char* key : {"startup", "framerate", "cpu", "memory", "summary"})
         std::printf("%s\n", report.text(key).c_str());
     return 0;

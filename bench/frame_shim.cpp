@@ -11,15 +11,15 @@
 //                first buffer swap after it): the CLOCK_MONOTONIC time
 //                of each interposed call's first entry ("<") and return
 //                (">"), the object that called glFlush, the window the
-//                program asked GLFW for (size, title, hints) and the GL
-//                renderer; then the process ends at once with status 0.
+//                program asked GLFW for (size, title, hints), the GL
+//                renderer and GLFW's version string; then the process
+//                ends at once with status 0.
 //   frame-rate   Lets BENCH_WARMUP_FRAMES flushes pass, then counts flushes
 //                for BENCH_MEASURE_MS milliseconds and writes the count and
 //                the time they took; then ends the process the same way.
 //
 // Without BENCH_OUTPUT the shim only passes calls through.
 #define GLFW_INCLUDE_NONE
-#include <GL/freeglut_std.h>
 #include <GL/gl.h>
 #include <GLFW/glfw3.h>
 #include <dlfcn.h>
@@ -158,6 +158,7 @@ FILE* open_output()
     const GLubyte* version = glGetString(GL_VERSION);
     std::fprintf(file, "renderer %s\n", renderer ? reinterpret_cast<const char*>(renderer) : "?");
     std::fprintf(file, "gl_version %s\n", version ? reinterpret_cast<const char*>(version) : "?");
+    std::fprintf(file, "glfw_version %s\n", next<const char* (*)()>("glfwGetVersionString")());
     finish(file);
 }
 
@@ -300,42 +301,6 @@ void glfwPollEvents()
     stamp("glfwPollEvents<");
     real();
     stamp("glfwPollEvents>");
-}
-
-// The same for freeglut.
-
-void glutInit(int* argc, char** argv)
-{
-    static const auto real = next<void (*)(int*, char**)>("glutInit");
-    stamp("glutInit<");
-    real(argc, argv);
-    stamp("glutInit>");
-}
-
-int glutCreateWindow(const char* title)
-{
-    static const auto real = next<int (*)(const char*)>("glutCreateWindow");
-    stamp("glutCreateWindow<");
-    int window = real(title);
-    stamp("glutCreateWindow>");
-    return window;
-}
-
-void glutSwapBuffers()
-{
-    static const auto real = next<void (*)()>("glutSwapBuffers");
-    real();
-    if (shim.awaiting_swap) {
-        stamp("glutSwapBuffers>");
-        report_first_frame();
-    }
-}
-
-void glutMainLoop()
-{
-    static const auto real = next<void (*)()>("glutMainLoop");
-    stamp("glutMainLoop<");
-    real();
 }
 
 }  // extern "C"

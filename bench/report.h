@@ -1,6 +1,6 @@
 // The performance document: bench/performance.md.in with each "@@key@@"
-// line replaced by the section of that name, and the text helpers the
-// sections are written with.
+// line replaced by the sections of that name, one for each release
+// measured, and the text helpers the sections are written with.
 #pragma once
 
 #include <map>
@@ -22,17 +22,23 @@ public:
     // The misses of every section so far, in the order they were added.
     const std::vector<std::string>& misses() const { return misses_; }
     const std::string& text(const std::string& key) const;
-    // The template with the sections filled in; throws if it asks for one
-    // that was not added.
-    std::string fill(const std::string& template_text) const;
+    // The template with the sections filled in, each slot with one block
+    // for every release measured: for this run's release this run's
+    // section, and for the others their block in the previous document,
+    // kept as it was. Throws if the template asks for a section that was
+    // not added.
+    std::string fill(const std::string& template_text, const std::string& release,
+                     const std::string& previous_document) const;
 
 private:
     std::map<std::string, std::string> texts_;
     std::vector<std::string> misses_;
 };
 
-// The last section: every miss of the run, and how long it took.
-Section summary_section(const std::vector<std::string>& misses, double run_seconds);
+// The last section: every miss of the run, how long it took and how busy
+// the machine was (its load average as the run began and ended).
+Section summary_section(const std::vector<std::string>& misses, double run_seconds,
+                        double load_at_start, double load_at_end);
 
 // One line on stderr about where the run is.
 void progress(const std::string& what);
