@@ -3,12 +3,15 @@
 // glFlush, and with Mesa's software rasteriser under Xvfb the flush also
 // puts a single-buffered frame on the window, so the flush marks a frame;
 // a double-buffered frame is on the window once the swap that follows it
-// returns.
+// returns. The first frame is the first flush after the first glViewport:
+// every program sets the viewport in its reshape callback before it draws,
+// and the toolkit presents one cleared frame before the first reshape
+// (toolkit/mesa_framebuffer.cpp), which is not the program's picture.
 //
 // BENCH_OUTPUT names the file the shim writes; BENCH_MODE chooses what:
 //
-//   first-frame  At the end of the first glFlush (double-buffered: of the
-//                first buffer swap after it): the CLOCK_MONOTONIC time
+//   first-frame  At the end of the first frame's glFlush (double-buffered:
+//                of the buffer swap after it): the CLOCK_MONOTONIC time
 //                of each interposed call's first entry ("<") and return
 //                (">"), the object that called glFlush, the window the
 //                program asked GLFW for (size, title, hints), the GL
@@ -61,6 +64,7 @@ struct Shim {
     long frames = 0;
     long long counting_since = 0;
     void* flush_caller = nullptr;
+    bool viewport_set = false;
     bool awaiting_swap = false;
 };
 
@@ -169,7 +173,7 @@ extern "C" {
 void glFlush()
 {
     static const auto real = next<void (*)()>("glFlush");
-    if (shim.mode == Mode::first_frame && !shim.awaiting_swap) {
+    if (shim.mode == Mode::first_frame && shim.viewport_set && !shim.awaiting_swap) {
         stamp("glFlush<");
         real();
         stamp("glFlush>");
@@ -218,6 +222,7 @@ void glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
     stamp("glViewport<");
     real(x, y, width, height);
     stamp("glViewport>");
+    shim.viewport_set = true;
 }
 
 // The GLFW calls of start-up, timed.

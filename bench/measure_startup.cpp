@@ -86,10 +86,10 @@ void add_phases(PhaseTable& table, const ShimRun& run)
 }
 
 // Where a program's start-up goes, in ms: the window opened and shown; the
-// program's own GL set-up; the toolkit's stipple refresh before the first
-// reshape, which is the context's first draw; the reshape and the scene;
-// the flush. For a bare program only the first, the last and "scene"
-// (everything between) apply.
+// program's own GL set-up and the toolkit's cleared frame; the toolkit's
+// stipple refresh before the first reshape, which is the context's first
+// draw; the reshape and the scene; the flush. For a bare program only the
+// first, the last and "scene" (everything between) apply.
 struct Breakdown {
     std::vector<double> open, setup, stipple, scene, flush;
 };
@@ -200,11 +200,13 @@ std::string framebuffer_note(const std::vector<MeasuredProgram>& programs, const
                                 : "alike except:" + differences + "\n");
 }
 
-Section figures_section(const std::vector<MeasuredProgram>& programs, const StartupRuns& runs)
+Section figures_section(const std::vector<MeasuredProgram>& programs, const StartupRuns& runs,
+                        int rounds)
 {
     Section section;
     std::ostringstream out;
-    out << "| Program | Window | Program, ms | Bare GLFW, ms | Bare GLFW + triangle, ms | "
+    out << "Median (IQR) of " << rounds << " runs each, in " << rounds << " rounds.\n\n"
+        << "| Program | Window | Program, ms | Bare GLFW, ms | Bare GLFW + triangle, ms | "
            "Program / bare GLFW (at most "
         << format("%.2f", startup_ratio_bound) << ") | Program / bare GLFW + triangle |\n"
         << "|---|---|---|---|---|---|---|\n";
@@ -248,9 +250,9 @@ Section breakdown_section(const std::vector<MeasuredProgram>& programs, const St
 {
     std::ostringstream out;
     out << "| Program | Window open: program | bare GLFW | program / bare | Program's GL "
-           "set-up | Toolkit's stipple refresh (first draw) | Reshape and scene | Program's "
-           "flush (and swap) | Bare GLFW: clear, flush (and swap) | Bare GLFW + triangle: "
-           "clear and triangle, flush (and swap) |\n"
+           "set-up, toolkit's cleared frame | Toolkit's stipple refresh (first draw) | Reshape and scene | Program's "
+           "flush (and swap) | Bare GLFW: viewport and clear, flush (and swap) | Bare GLFW + "
+           "triangle: viewport, clear and triangle, flush (and swap) |\n"
         << "|---|---|---|---|---|---|---|---|---|---|\n";
     auto ms = [](const std::vector<double>& values) {
         return values.empty() ? std::string("–") : format("%.1f", median(values));
@@ -299,7 +301,7 @@ StartupSections measure_startup(const Shim& shim, const std::vector<MeasuredProg
     check_bare_programs(shim, programs, measured);
     progress(format("start-up to the first frame, %d runs of each", runs));
     run_rounds(shim, programs, runs, measured);
-    return {figures_section(programs, measured), breakdown_section(programs, measured),
+    return {figures_section(programs, measured, runs), breakdown_section(programs, measured),
             phases_section(measured)};
 }
 
