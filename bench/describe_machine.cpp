@@ -111,6 +111,7 @@ Section describe_machine(const std::vector<MeasuredProgram>& programs)
         << "| System | " << field(harness::read_file("/etc/os-release"), "PRETTY_NAME", '=')
         << (in_chroot() ? " in a chroot on its host, whose kernel is" : ",") << " Linux "
         << system.release << " |\n"
+        << "| Locale | " << measured_locale << " (LC_ALL), for every program |\n"
         << "| X server | Xvfb (xvfb " << package_version("xvfb")
         << "), private, 2560x1600x24, as the tests use it |\n"
         << "| GL | " << gl << " |\n"

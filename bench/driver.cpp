@@ -106,6 +106,10 @@ int run(int argc, char** argv)
         if (previous_document.empty())
             throw std::runtime_error("cannot read " + options.previous_path);
     }
+    // One locale for every program, whatever bench/run was started in: a
+    // UTF-8 one, as a user's session has. GLFW's input method reads the
+    // locale's Compose table, whose size differs from locale to locale.
+    setenv("LC_ALL", measured_locale, 1);
     auto started = harness::Clock::now();
     double load_at_start = load_average();
     WorkDirectory work;

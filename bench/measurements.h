@@ -16,6 +16,9 @@
 
 namespace bench {
 
+// The locale every program is measured in (LC_ALL).
+inline const char* const measured_locale = "C.UTF-8";
+
 // describe_machine.cpp: the machine, the packages and the GL the figures
 // were made with.
 Section describe_machine(const std::vector<MeasuredProgram>& programs);
