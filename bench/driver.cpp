@@ -106,6 +106,7 @@ int run(int argc, char** argv)
         if (previous_document.empty())
             throw std::runtime_error("cannot read " + options.previous_path);
     }
+    Report report(release_name(), previous_document);
     // One locale for every program, whatever bench/run was started in: a
     // UTF-8 one, as a user's session has. GLFW's input method reads the
     // locale's Compose table, whose size differs from locale to locale.
@@ -116,7 +117,6 @@ int run(int argc, char** argv)
     // The benchmarks measure on X11, on an Xvfb with no window manager.
     harness::Server server(harness::start_bare_x11_display());
     Shim shim(server.environment(), BENCH_SHIM, work.path());
-    Report report;
 
     std::vector<MeasuredProgram> programs =
         survey_programs(shim, harness::read_program_list(SOURCE_DIR "/programs.list"), BUILD_DIR);
@@ -145,7 +145,7 @@ int run(int argc, char** argv)
     report.add("summary",
                summary_section(report.misses(), run_seconds, load_at_start, load_average()));
 
-    write_file(options.output_path, report.fill(template_text, release_name(), previous_document));
+    write_file(options.output_path, report.fill(template_text));
     for (const char* key : {"startup", "framerate", "cpu", "memory", "summary"})
         std::printf("%s\n", report.text(key).c_str());
     return 0;

@@ -8,21 +8,6 @@
 #include <stdexcept>
 
 namespace bench {
-
-void Report::add(const std::string& key, Section section)
-{
-    texts_[key] = std::move(section.text);
-    misses_.insert(misses_.end(), section.misses.begin(), section.misses.end());
-}
-
-const std::string& Report::text(const std::string& key) const
-{
-    auto found = texts_.find(key);
-    if (found == texts_.end())
-        throw std::runtime_error("the report has no section " + key);
-    return found->second;
-}
-
 namespace {
 
 // A block of one release's figures in the document is
@@ -75,6 +60,9 @@ Blocks read_blocks(const std::string& document)
             body += line + '\n';
         }
     }
+    if (!open.empty())
+        throw std::runtime_error("the previous document's figures of " + open +
+                                 " have no end marker: " + block_end + open + comment_end);
     return blocks;
 }
 
@@ -91,14 +79,31 @@ std::string block(const std::string& release, const std::string& key, const std:
 
 }  // namespace
 
-std::string Report::fill(const std::string& template_text, const std::string& release,
-                         const std::string& previous_document) const
+Report::Report(std::string release, const std::string& previous_document)
+    : release_(std::move(release)), kept_(read_blocks(previous_document))
 {
-    Blocks blocks = read_blocks(previous_document);
-    auto& own = blocks[release];
-    own.clear();
+    kept_.erase(release_);
+}
+
+void Report::add(const std::string& key, Section section)
+{
+    texts_[key] = std::move(section.text);
+    misses_.insert(misses_.end(), section.misses.begin(), section.misses.end());
+}
+
+const std::string& Report::text(const std::string& key) const
+{
+    auto found = texts_.find(key);
+    if (found == texts_.end())
+        throw std::runtime_error("the report has no section " + key);
+    return found->second;
+}
+
+std::string Report::fill(const std::string& template_text) const
+{
+    Blocks blocks = kept_;
     for (const auto& [key, text] : texts_)
-        own[key] = without_trailing_newlines(caption(release) + text);
+        blocks[release_][key] = without_trailing_newlines(caption(release_) + text);
 
     std::istringstream lines(template_text);
     std::string document;

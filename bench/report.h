@@ -18,21 +18,26 @@ struct Section {
 
 class Report {
 public:
+    // Of this release (release_name()); the other releases' figures are
+    // taken from previous_document (empty: there are none). Throws if a
+    // block of figures there has no end.
+    Report(std::string release, const std::string& previous_document);
     void add(const std::string& key, Section section);
     // The misses of every section so far, in the order they were added.
     const std::vector<std::string>& misses() const { return misses_; }
     const std::string& text(const std::string& key) const;
     // The template with the sections filled in, each slot with one block
-    // for every release measured: for this run's release this run's
-    // section, and for the others their block in the previous document,
-    // kept as it was. Throws if the template asks for a section that was
-    // not added.
-    std::string fill(const std::string& template_text, const std::string& release,
-                     const std::string& previous_document) const;
+    // for every release measured: for this release this run's section, and
+    // for the others their block in the previous document, kept as it was.
+    // Throws if the template asks for a section that was not added.
+    std::string fill(const std::string& template_text) const;
 
 private:
+    std::string release_;
     std::map<std::string, std::string> texts_;
     std::vector<std::string> misses_;
+    // The other releases' blocks: release -> key -> body.
+    std::map<std::string, std::map<std::string, std::string>> kept_;
 };
 
 // The last section: every miss of the run, how long it took and how busy
