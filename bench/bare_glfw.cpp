@@ -1,6 +1,8 @@
 // The least a GLFW program does to show one frame: opens a window of the
-// given size, title and display mode (the framebuffer the toolkit asks
-// for), clears it, flushes, and then waits for events until it is closed.
+// given size, title and display mode (on the window system and with the
+// framebuffer the toolkit asks for), sets the viewport as a program's
+// reshape callback does, clears, flushes, and then waits for events until
+// it is closed.
 // Start-up times of the programs are compared with this. With "triangle"
 // it also draws one white triangle before the flush: the first primitive
 // drawn in a context costs the rasteriser its first compilation, which
@@ -14,7 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "framebuffer_hints.h"
+#include "toolkit_hints.h"
 
 int main(int argc, char** argv)
 {
@@ -30,6 +32,7 @@ int main(int argc, char** argv)
     const char* title = argv[5];
     bool triangle = argc == 7 && std::strcmp(argv[6], "triangle") == 0;
 
+    hint_toolkit_platform();
     if (!glfwInit())
         return 1;
     hint_toolkit_framebuffer(double_buffered, depth_bits);
@@ -39,6 +42,10 @@ int main(int argc, char** argv)
     glfwMakeContextCurrent(window);
     if (double_buffered)
         glfwSwapInterval(1);
+    int framebuffer_width = 0;
+    int framebuffer_height = 0;
+    glfwGetFramebufferSize(window, &framebuffer_width, &framebuffer_height);
+    glViewport(0, 0, framebuffer_width, framebuffer_height);
     glClear(GL_COLOR_BUFFER_BIT | (depth_bits > 0 ? GL_DEPTH_BUFFER_BIT : 0));
     if (triangle) {
         glBegin(GL_TRIANGLES);

@@ -20,7 +20,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "framebuffer_hints.h"
+#include "toolkit_hints.h"
 
 namespace toolkit {
 namespace {
@@ -59,6 +59,7 @@ void set_window_position_size(int x, int y, int width, int height)
 
 void open_window(const char* title)
 {
+    hint_toolkit_platform();
     if (!glfwInit())
         fail("cannot open the display");
     hint_toolkit_framebuffer(buffering == Buffering::double_buffered, depth_bits);

@@ -55,30 +55,69 @@ std::string utc_now()
     return date;
 }
 
+// A chroot (such as a machine of another release made with mmdebstrap)
+// shares the kernel and the CPU with its host; its root is a directory of
+// one of the host's file systems, so no mount of this process's view of
+// them is at "/". The mount point is the fifth field of each line.
+bool in_chroot()
+{
+    std::istringstream lines(harness::read_file("/proc/self/mountinfo"));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string field;
+        for (int i = 0; i < 5; ++i)
+            fields >> field;
+        if (field == "/")
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+std::string release_name()
+{
+    std::string os_release = harness::read_file("/etc/os-release");
+    std::string name = field(os_release, "NAME", '=');
+    std::string version = field(os_release, "VERSION_ID", '=');
+    name = name.substr(0, name.find(' '));  // "Debian GNU/Linux": "Debian"
+    return version == "?" ? name : name + " " + version;
+}
+
+double load_average()
+{
+    double one_minute = -1;
+    std::istringstream(harness::read_file("/proc/loadavg")) >> one_minute;
+    return one_minute;
+}
 
 Section describe_machine(const std::vector<MeasuredProgram>& programs)
 {
     auto sample = std::find_if(programs.begin(), programs.end(),
                                [](const MeasuredProgram& program) { return program.ready(); });
-    std::string gl = sample == programs.end() ? "?" : sample->renderer + "; " + sample->gl_version;
+    std::string gl = "?";
+    std::string glfw = "?";
+    if (sample != programs.end()) {
+        gl = sample->renderer + "; " + sample->gl_version;
+        glfw = sample->glfw_version;
+    }
     utsname system;
     uname(&system);
-    std::string glut = package_version("libglut3.12");
     std::ostringstream out;
     out << "| | |\n|---|---|\n"
         << "| Measured | " << utc_now() << " |\n"
         << "| CPU | " << field(harness::read_file("/proc/cpuinfo"), "model name", ':') << ", "
         << std::thread::hardware_concurrency() << " cores available to the run |\n"
         << "| System | " << field(harness::read_file("/etc/os-release"), "PRETTY_NAME", '=')
-        << ", Linux " << system.release << " |\n"
+        << (in_chroot() ? " in a chroot on its host, whose kernel is" : ",") << " Linux "
+        << system.release << " |\n"
+        << "| Locale | " << measured_locale << " (LC_ALL), for every program |\n"
         << "| X server | Xvfb (xvfb " << package_version("xvfb")
         << "), private, 2560x1600x24, as the tests use it |\n"
         << "| GL | " << gl << " |\n"
         << "| Mesa | libgl1-mesa-dri " << package_version("libgl1-mesa-dri") << " |\n"
-        << "| GLFW | libglfw3 " << package_version("libglfw3") << " |\n"
-        << "| freeglut | freeglut3-dev " << package_version("freeglut3-dev")
-        << (glut == "not installed" ? "" : ", libglut3.12 " + glut) << " |\n"
+        << "| GLFW | libglfw3 " << package_version("libglfw3") << "; the programs ran with "
+        << glfw << " |\n"
         << "| Compiler | " << first_line_of("c++ --version 2>/dev/null")
         << ", Release build (-O3) |\n";
     return {out.str(), {}};

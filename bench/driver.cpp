@@ -1,10 +1,14 @@
 // Runs every benchmark on one private X server and writes the figures into
 // the performance document: start-up to the first frame against bare GLFW
-// and bare freeglut programs, spincube's frame rate against a bare GLFW
-// loop, CPU at rest of the static programs, and spincube's resident memory
-// while it spins. bench/run builds and starts this; see docs/performance.md.
+// programs, spincube's frame rate against a bare GLFW loop, CPU at rest of
+// the static programs, and spincube's resident memory while it spins.
+// bench/run builds and starts this; see docs/performance.md.
 //
-//   bench_driver --output FILE [--runs N] [--template FILE]
+//   bench_driver --output FILE [--previous FILE] [--runs N] [--template FILE]
+//
+// The document holds figures for each release measured (as "Debian 12"):
+// this run's release's are written anew, the others' are kept as the
+// previous document (--previous) has them.
 #include "measured_programs.h"
 #include "measurements.h"
 #include "report.h"
@@ -27,12 +31,14 @@ namespace {
 
 using namespace bench;
 
-const char* const usage = "usage: bench_driver --output FILE [--runs N] [--template FILE]";
+const char* const usage =
+    "usage: bench_driver --output FILE [--previous FILE] [--runs N] [--template FILE]";
 
 struct Options {
     int runs = 20;  // start-up runs per program
     std::string template_path = BENCH_TEMPLATE;
     std::string output_path;
+    std::string previous_path;
 };
 
 Options parse_options(int argc, char** argv)
@@ -46,6 +52,8 @@ Options parse_options(int argc, char** argv)
             options.template_path = argv[++i];
         else if (word == "--output" && i + 1 < argc)
             options.output_path = argv[++i];
+        else if (word == "--previous" && i + 1 < argc)
+            options.previous_path = argv[++i];
         else
             throw std::runtime_error(usage);
     }
@@ -92,12 +100,23 @@ int run(int argc, char** argv)
     std::string template_text = harness::read_file(options.template_path);
     if (template_text.empty())
         throw std::runtime_error("cannot read " + options.template_path);
+    std::string previous_document;
+    if (!options.previous_path.empty()) {
+        previous_document = harness::read_file(options.previous_path);
+        if (previous_document.empty())
+            throw std::runtime_error("cannot read " + options.previous_path);
+    }
+    Report report(release_name(), previous_document);
+    // One locale for every program, whatever bench/run was started in: a
+    // UTF-8 one, as a user's session has. GLFW's input method reads the
+    // locale's Compose table, whose size differs from locale to locale.
+    setenv("LC_ALL", measured_locale, 1);
     auto started = harness::Clock::now();
+    double load_at_start = load_average();
     WorkDirectory work;
     // The benchmarks measure on X11, on an Xvfb with no window manager.
     harness::DisplayServer server(harness::start_bare_x11_display());
     Shim shim(server.environment(), BENCH_SHIM, work.path());
-    Report report;
 
     std::vector<MeasuredProgram> programs =
         survey_programs(shim, harness::read_program_list(SOURCE_DIR "/programs.list"), BUILD_DIR);
@@ -122,10 +141,9 @@ int run(int argc, char** argv)
         resting.reset();
         report.add("memory", spinning.finish());
     }
-    report.add(
-        "summary",
-        summary_section(report.misses(),
-                        std::chrono::duration<double>(harness::Clock::now() - started).count()));
+    double run_seconds = std::chrono::duration<double>(harness::Clock::now() - started).count();
+    report.add("summary",
+               summary_section(report.misses(), run_seconds, load_at_start, load_average()));
 
     write_file(options.output_path, report.fill(template_text));
     for (const char* key : {"startup", "framerate", "cpu", "memory", "summary"})

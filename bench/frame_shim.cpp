@@ -3,23 +3,26 @@
 // glFlush, and with Mesa's software rasteriser under Xvfb the flush also
 // puts a single-buffered frame on the window, so the flush marks a frame;
 // a double-buffered frame is on the window once the swap that follows it
-// returns.
+// returns. The first frame is the first flush after the first glViewport:
+// every program sets the viewport in its reshape callback before it draws,
+// and the toolkit presents one cleared frame before the first reshape
+// (toolkit/mesa_framebuffer.cpp), which is not the program's picture.
 //
 // BENCH_OUTPUT names the file the shim writes; BENCH_MODE chooses what:
 //
-//   first-frame  At the end of the first glFlush (double-buffered: of the
-//                first buffer swap after it): the CLOCK_MONOTONIC time
+//   first-frame  At the end of the first frame's glFlush (double-buffered:
+//                of the buffer swap after it): the CLOCK_MONOTONIC time
 //                of each interposed call's first entry ("<") and return
 //                (">"), the object that called glFlush, the window the
-//                program asked GLFW for (size, title, hints) and the GL
-//                renderer; then the process ends at once with status 0.
+//                program asked GLFW for (size, title, hints), the GL
+//                renderer and GLFW's version string; then the process
+//                ends at once with status 0.
 //   frame-rate   Lets BENCH_WARMUP_FRAMES flushes pass, then counts flushes
 //                for BENCH_MEASURE_MS milliseconds and writes the count and
 //                the time they took; then ends the process the same way.
 //
 // Without BENCH_OUTPUT the shim only passes calls through.
 #define GLFW_INCLUDE_NONE
-#include <GL/freeglut_std.h>
 #include <GL/gl.h>
 #include <GLFW/glfw3.h>
 #include <dlfcn.h>
@@ -61,6 +64,7 @@ struct Shim {
     long frames = 0;
     long long counting_since = 0;
     void* flush_caller = nullptr;
+    bool viewport_set = false;
     bool awaiting_swap = false;
 };
 
@@ -158,6 +162,7 @@ FILE* open_output()
     const GLubyte* version = glGetString(GL_VERSION);
     std::fprintf(file, "renderer %s\n", renderer ? reinterpret_cast<const char*>(renderer) : "?");
     std::fprintf(file, "gl_version %s\n", version ? reinterpret_cast<const char*>(version) : "?");
+    std::fprintf(file, "glfw_version %s\n", next<const char* (*)()>("glfwGetVersionString")());
     finish(file);
 }
 
@@ -168,7 +173,7 @@ extern "C" {
 void glFlush()
 {
     static const auto real = next<void (*)()>("glFlush");
-    if (shim.mode == Mode::first_frame && !shim.awaiting_swap) {
+    if (shim.mode == Mode::first_frame && shim.viewport_set && !shim.awaiting_swap) {
         stamp("glFlush<");
         real();
         stamp("glFlush>");
@@ -217,6 +222,7 @@ void glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
     stamp("glViewport<");
     real(x, y, width, height);
     stamp("glViewport>");
+    shim.viewport_set = true;
 }
 
 // The GLFW calls of start-up, timed.
@@ -300,42 +306,6 @@ void glfwPollEvents()
     stamp("glfwPollEvents<");
     real();
     stamp("glfwPollEvents>");
-}
-
-// The same for freeglut.
-
-void glutInit(int* argc, char** argv)
-{
-    static const auto real = next<void (*)(int*, char**)>("glutInit");
-    stamp("glutInit<");
-    real(argc, argv);
-    stamp("glutInit>");
-}
-
-int glutCreateWindow(const char* title)
-{
-    static const auto real = next<int (*)(const char*)>("glutCreateWindow");
-    stamp("glutCreateWindow<");
-    int window = real(title);
-    stamp("glutCreateWindow>");
-    return window;
-}
-
-void glutSwapBuffers()
-{
-    static const auto real = next<void (*)()>("glutSwapBuffers");
-    real();
-    if (shim.awaiting_swap) {
-        stamp("glutSwapBuffers>");
-        report_first_frame();
-    }
-}
-
-void glutMainLoop()
-{
-    static const auto real = next<void (*)()>("glutMainLoop");
-    stamp("glutMainLoop<");
-    real();
 }
 
 }  // extern "C"

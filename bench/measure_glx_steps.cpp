@@ -3,6 +3,8 @@
 // by one; the medians over a few runs.
 #include "measurements.h"
 
+#include "statistics.h"
+
 #include <map>
 #include <sstream>
 
@@ -57,6 +59,30 @@ std::string step_label(const std::string& name, const StepTimes& times)
     return label == labels.end() ? name : label->second;
 }
 
+double median_of(const StepTimes& times, const std::string& name)
+{
+    auto found = times.ms.find(name);
+    return found == times.ms.end() ? 0 : median(found->second);
+}
+
+// What a program that opens its window with these calls itself needs: every
+// step but the input method (which a program that takes no text does not
+// need) and GLFW's way of choosing the configuration (glXChooseFBConfig
+// chooses instead); and what those two add.
+std::string least_window_sum(const StepTimes& times)
+{
+    const std::string extra[] = {"input_method", "query_every_config"};
+    double least = 0;
+    for (const std::string& name : times.order)
+        if (name != extra[0] && name != extra[1])
+            least += median_of(times, name);
+    return format("Opening the window and showing a cleared frame with Xlib and GLX directly, "
+                  "letting glXChooseFBConfig choose and opening no input method: %.1f ms (the "
+                  "sum of the medians of the other rows). Querying every configuration adds "
+                  "%.1f ms to that, and the input method %.1f ms.\n",
+                  least, median_of(times, extra[1]), median_of(times, extra[0]));
+}
+
 }  // namespace
 
 Section measure_glx_steps(harness::DisplayServer& server)
@@ -80,6 +106,8 @@ Section measure_glx_steps(harness::DisplayServer& server)
     if (!times.failure.empty()) {
         out << "| " << times.failure << " | |\n";
         section.misses.push_back(times.failure);
+    } else {
+        out << "\n" << least_window_sum(times);
     }
     section.text = out.str();
     return section;

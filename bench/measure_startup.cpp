@@ -1,6 +1,6 @@
-// 1. Start-up to the first frame: every ready program against bare GLFW
-// and freeglut programs opening the same window, in rounds whose order
-// turns by one each round.
+// 1. Start-up to the first frame: every ready program against a bare GLFW
+// program opening the same window (clearing it, or drawing one triangle),
+// in rounds whose order turns by one each round.
 #include "measurements.h"
 
 #include "statistics.h"
@@ -16,15 +16,15 @@ namespace {
 
 const double startup_ratio_bound = 1.10;  // program / bare GLFW, at most
 
-enum Variant { toolkit_program, bare_glfw, bare_glfw_triangle, bare_glut, variant_count };
+enum Variant { toolkit_program, bare_glfw, bare_glfw_triangle, variant_count };
 const char* const variant_names[variant_count] = {"program (toolkit)", "bare GLFW",
-                                                  "bare GLFW + triangle", "bare freeglut"};
+                                                  "bare GLFW + triangle"};
 
 std::vector<std::string> variant_words(int variant, const MeasuredProgram& program)
 {
     if (variant == toolkit_program)
         return {program.path};
-    std::vector<std::string> words = {variant == bare_glut ? BENCH_BARE_GLUT : BENCH_BARE_GLFW,
+    std::vector<std::string> words = {BENCH_BARE_GLFW,
                                       std::to_string(program.width),
                                       std::to_string(program.height),
                                       program.double_buffered ? "double" : "single",
@@ -86,10 +86,10 @@ void add_phases(PhaseTable& table, const ShimRun& run)
 }
 
 // Where a program's start-up goes, in ms: the window opened and shown; the
-// program's own GL set-up; the toolkit's stipple refresh before the first
-// reshape, which is the context's first draw; the reshape and the scene;
-// the flush. For a bare program only the first, the last and "scene"
-// (everything between) apply.
+// program's own GL set-up and the toolkit's cleared frame; the toolkit's
+// stipple refresh before the first reshape, which is the context's first
+// draw; the reshape and the scene; the flush. For a bare program only the
+// first, the last and "scene" (everything between) apply.
 struct Breakdown {
     std::vector<double> open, setup, stipple, scene, flush;
 };
@@ -101,8 +101,6 @@ void add_breakdown(Breakdown& breakdown, const ShimRun& run, bool toolkit)
     breakdown.flush.push_back(startup_ms(run) - flush_begin);
     if (!toolkit) {
         double opened = at("glfwCreateWindow>");
-        if (opened < 0)
-            opened = at("glutCreateWindow>");
         breakdown.open.push_back(opened);
         breakdown.scene.push_back(flush_begin - opened);
         return;
@@ -127,7 +125,7 @@ struct ProgramRuns {
 
 struct StartupRuns {
     std::map<std::string, ProgramRuns> programs;
-    std::array<PhaseTable, variant_count> phases;  // single-buffered windows only
+    PhaseTable bare_phases;  // bare GLFW's, of single-buffered windows only
 };
 
 // The bare programs' flushes must be seen as theirs too; and their
@@ -138,7 +136,7 @@ void check_bare_programs(const Shim& shim, const std::vector<MeasuredProgram>& p
     for (const MeasuredProgram& program : programs) {
         if (!program.ready())
             continue;
-        for (int variant : {bare_glfw, bare_glfw_triangle, bare_glut}) {
+        for (int variant : {bare_glfw, bare_glfw_triangle}) {
             std::vector<std::string> words = variant_words(variant, program);
             ShimRun run = shim.first_frame(words);
             std::string which = std::string(variant_names[variant]) + " for " + program.listed.name;
@@ -168,8 +166,8 @@ void run_rounds(const Shim& shim, const std::vector<MeasuredProgram>& programs, 
                     continue;
                 }
                 own.ms[variant].push_back(startup_ms(run));
-                if (!program.double_buffered)
-                    add_phases(runs.phases[variant], run);
+                if (variant == bare_glfw && !program.double_buffered)
+                    add_phases(runs.bare_phases, run);
                 add_breakdown(own.breakdown[variant], run, variant == toolkit_program);
             }
         }
@@ -182,8 +180,8 @@ std::string window_of(const MeasuredProgram& program)
                   program.double_buffered ? "double" : "single", program.depth_bits);
 }
 
-// Where the bare programs' framebuffers differ from the program's: freeglut
-// asks for a depth buffer, not its size.
+// Where the bare program's framebuffer differs from the program's, which
+// would make the comparison unfair: both ask for the same.
 std::string framebuffer_note(const std::vector<MeasuredProgram>& programs, const StartupRuns& runs)
 {
     std::string differences;
@@ -191,31 +189,32 @@ std::string framebuffer_note(const std::vector<MeasuredProgram>& programs, const
         if (!program.ready())
             continue;
         const auto& bare = runs.programs.at(program.listed.name).framebuffer;
-        if (bare[bare_glfw] != program.framebuffer || bare[bare_glut] != program.framebuffer)
-            differences += "\n- " + program.listed.name + ": program " + program.framebuffer +
-                           ", bare GLFW " + bare[bare_glfw] + ", bare freeglut " + bare[bare_glut];
+        for (int variant : {bare_glfw, bare_glfw_triangle})
+            if (bare[variant] != program.framebuffer)
+                differences += "\n- " + program.listed.name + ": program " + program.framebuffer +
+                               ", " + variant_names[variant] + " " + bare[variant];
     }
-    return "\nFramebuffers the programs got (buffering and depth bits, read back with "
-           "glGetBooleanv and glGetIntegerv at the first flush): " +
-           (differences.empty() ? std::string("the same for all three.\n")
-                                : "the same for all three except:" + differences + "\n");
+    return "\nFramebuffers (buffering and depth bits, read back with glGetBooleanv and "
+           "glGetIntegerv at the first flush): " +
+           (differences.empty() ? std::string("each program's and its bare programs' alike.\n")
+                                : "alike except:" + differences + "\n");
 }
 
-Section figures_section(const std::vector<MeasuredProgram>& programs, const StartupRuns& runs)
+Section figures_section(const std::vector<MeasuredProgram>& programs, const StartupRuns& runs,
+                        int rounds)
 {
     Section section;
     std::ostringstream out;
-    out << "| Program | Window | Program, ms | Bare GLFW, ms | Bare GLFW + triangle, ms | "
-           "Bare freeglut, ms | Program / bare GLFW (at most "
-        << format("%.2f", startup_ratio_bound)
-        << ") | Program / bare GLFW + triangle | Program / bare freeglut |\n"
-        << "|---|---|---|---|---|---|---|---|---|\n";
+    out << "Median (IQR) of " << rounds << " runs each, in " << rounds << " rounds.\n\n"
+        << "| Program | Window | Program, ms | Bare GLFW, ms | Bare GLFW + triangle, ms | "
+           "Program / bare GLFW (at most "
+        << format("%.2f", startup_ratio_bound) << ") | Program / bare GLFW + triangle |\n"
+        << "|---|---|---|---|---|---|---|\n";
     std::array<std::vector<double>, variant_count> ratios;
-    std::vector<double> glut_to_glfw;
     for (const MeasuredProgram& program : programs) {
         const std::string& name = program.listed.name;
         if (!program.ready()) {
-            out << "| " << name << " | | not measured: " << program.not_ready << " | | | | | | |\n";
+            out << "| " << name << " | | not measured: " << program.not_ready << " | | | | |\n";
             section.misses.push_back(name + " start-up not measured: " + program.not_ready);
             continue;
         }
@@ -227,7 +226,6 @@ Section figures_section(const std::vector<MeasuredProgram>& programs, const Star
             ratio[variant] = median(own.ms[toolkit_program]) / median(own.ms[variant]);
             ratios[variant].push_back(ratio[variant]);
         }
-        glut_to_glfw.push_back(median(own.ms[bare_glut]) / median(own.ms[bare_glfw]));
         bool met = ratio[bare_glfw] <= startup_ratio_bound;
         if (!met)
             section.misses.push_back(
@@ -236,17 +234,13 @@ Section figures_section(const std::vector<MeasuredProgram>& programs, const Star
         for (const std::vector<double>& ms : own.ms)
             out << " | " << median_iqr(ms);
         out << " | " << format("%.3f", ratio[bare_glfw]) << (met ? "" : " **over**") << " | "
-            << format("%.3f", ratio[bare_glfw_triangle]) << " | "
-            << format("%.3f", ratio[bare_glut]) << " |\n";
+            << format("%.3f", ratio[bare_glfw_triangle]) << " |\n";
     }
     if (!ratios[bare_glfw].empty())
         out << "\nAcross the programs: ratio to bare GLFW " << range(ratios[bare_glfw])
             << " (at most " << format("%.2f", startup_ratio_bound) << ": "
             << verdict(highest(ratios[bare_glfw]) <= startup_ratio_bound)
-            << "); to bare GLFW + triangle " << range(ratios[bare_glfw_triangle])
-            << "; to bare freeglut " << range(ratios[bare_glut]) << ".\n"
-            << "Bare freeglut / bare GLFW, the same window on the two libraries: "
-            << range(glut_to_glfw) << ".\n";
+            << "); to bare GLFW + triangle " << range(ratios[bare_glfw_triangle]) << ".\n";
     section.text = out.str() + framebuffer_note(programs, runs);
     return section;
 }
@@ -256,9 +250,9 @@ Section breakdown_section(const std::vector<MeasuredProgram>& programs, const St
 {
     std::ostringstream out;
     out << "| Program | Window open: program | bare GLFW | program / bare | Program's GL "
-           "set-up | Toolkit's stipple refresh (first draw) | Reshape and scene | Program's "
-           "flush (and swap) | Bare GLFW: clear, flush (and swap) | Bare GLFW + triangle: "
-           "clear and triangle, flush (and swap) |\n"
+           "set-up, toolkit's cleared frame | Toolkit's stipple refresh (first draw) | Reshape and scene | Program's "
+           "flush (and swap) | Bare GLFW: viewport and clear, flush (and swap) | Bare GLFW + "
+           "triangle: viewport, clear and triangle, flush (and swap) |\n"
         << "|---|---|---|---|---|---|---|---|---|---|\n";
     auto ms = [](const std::vector<double>& values) {
         return values.empty() ? std::string("–") : format("%.1f", median(values));
@@ -279,24 +273,21 @@ Section breakdown_section(const std::vector<MeasuredProgram>& programs, const St
     return {out.str(), {}};
 }
 
-// The two libraries' start-up, pooled over the single-buffered programs'
-// runs (one path through the calls), in the order the intervals happen.
+// Bare GLFW's start-up, pooled over the single-buffered programs' runs
+// (one path through the calls), in the order the intervals happen.
 Section phases_section(const StartupRuns& runs)
 {
+    const PhaseTable& table = runs.bare_phases;
+    std::vector<std::pair<double, std::string>> order;
+    for (const auto& [label, starts] : table.starts)
+        order.emplace_back(median(starts), label);
+    std::sort(order.begin(), order.end());
     std::ostringstream out;
-    for (int variant : {bare_glfw, bare_glut}) {
-        const PhaseTable& table = runs.phases[variant];
-        std::vector<std::pair<double, std::string>> order;
-        for (const auto& [label, starts] : table.starts)
-            order.emplace_back(median(starts), label);
-        std::sort(order.begin(), order.end());
-        out << "\n**" << variant_names[variant] << "**\n\n"
-            << "| Interval | Median ms (IQR) | Runs |\n|---|---|---|\n";
-        for (const auto& phase : order) {
-            const std::vector<double>& durations = table.durations.at(phase.second);
-            out << "| " << phase.second << " | " << median_iqr(durations, "%.2f") << " | "
-                << durations.size() << " |\n";
-        }
+    out << "| Interval | Median ms (IQR) | Runs |\n|---|---|---|\n";
+    for (const auto& phase : order) {
+        const std::vector<double>& durations = table.durations.at(phase.second);
+        out << "| " << phase.second << " | " << median_iqr(durations, "%.2f") << " | "
+            << durations.size() << " |\n";
     }
     return {out.str(), {}};
 }
@@ -310,7 +301,7 @@ StartupSections measure_startup(const Shim& shim, const std::vector<MeasuredProg
     check_bare_programs(shim, programs, measured);
     progress(format("start-up to the first frame, %d runs of each", runs));
     run_rounds(shim, programs, runs, measured);
-    return {figures_section(programs, measured), breakdown_section(programs, measured),
+    return {figures_section(programs, measured, runs), breakdown_section(programs, measured),
             phases_section(measured)};
 }
 

@@ -43,6 +43,7 @@ MeasuredProgram survey(const Shim& shim, const harness::ListedProgram& listed,
     program.framebuffer = info_of(run, "framebuffer");
     program.renderer = info_of(run, "renderer");
     program.gl_version = info_of(run, "gl_version");
+    program.glfw_version = info_of(run, "glfw_version");
     if (!run.ok)
         program.not_ready = run.error;
     else if (!flushed_by(run, program.path))

@@ -25,9 +25,10 @@ struct MeasuredProgram {
     bool double_buffered = false;
     int depth_bits = 0;
     std::string framebuffer;
-    // The GL it drew with.
+    // The GL it drew with, and the GLFW library it ran with.
     std::string renderer;
     std::string gl_version;
+    std::string glfw_version;
 
     bool ready() const { return not_ready.empty(); }
 };

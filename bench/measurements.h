@@ -16,14 +16,22 @@
 
 namespace bench {
 
+// The locale every program is measured in (LC_ALL).
+inline const char* const measured_locale = "C.UTF-8";
+
 // describe_machine.cpp: the machine, the packages and the GL the figures
 // were made with.
 Section describe_machine(const std::vector<MeasuredProgram>& programs);
+// The system's release, as "Debian 13": the document keeps one set of
+// figures for each release measured.
+std::string release_name();
+// The machine's load average over the last minute.
+double load_average();
 
 // measure_startup.cpp: 1. start-up to the first frame, runs rounds of every
-// ready program against bare GLFW and freeglut programs opening the same
-// window; the figures, where the time goes, and the two libraries' own
-// start-up interval by interval.
+// ready program against bare GLFW programs opening the same window; the
+// figures, where the time goes, and bare GLFW's own start-up interval by
+// interval.
 struct StartupSections {
     Section figures;
     Section breakdown;

@@ -1,6 +1,6 @@
 // The performance document: bench/performance.md.in with each "@@key@@"
-// line replaced by the section of that name, and the text helpers the
-// sections are written with.
+// line replaced by the sections of that name, one for each release
+// measured, and the text helpers the sections are written with.
 #pragma once
 
 #include <map>
@@ -18,21 +18,32 @@ struct Section {
 
 class Report {
 public:
+    // Of this release (release_name()); the other releases' figures are
+    // taken from previous_document (empty: there are none). Throws if a
+    // block of figures there has no end.
+    Report(std::string release, const std::string& previous_document);
     void add(const std::string& key, Section section);
     // The misses of every section so far, in the order they were added.
     const std::vector<std::string>& misses() const { return misses_; }
     const std::string& text(const std::string& key) const;
-    // The template with the sections filled in; throws if it asks for one
-    // that was not added.
+    // The template with the sections filled in, each slot with one block
+    // for every release measured: for this release this run's section, and
+    // for the others their block in the previous document, kept as it was.
+    // Throws if the template asks for a section that was not added.
     std::string fill(const std::string& template_text) const;
 
 private:
+    std::string release_;
     std::map<std::string, std::string> texts_;
     std::vector<std::string> misses_;
+    // The other releases' blocks: release -> key -> body.
+    std::map<std::string, std::map<std::string, std::string>> kept_;
 };
 
-// The last section: every miss of the run, and how long it took.
-Section summary_section(const std::vector<std::string>& misses, double run_seconds);
+// The last section: every miss of the run, how long it took and how busy
+// the machine was (its load average as the run began and ended).
+Section summary_section(const std::vector<std::string>& misses, double run_seconds,
+                        double load_at_start, double load_at_end);
 
 // One line on stderr about where the run is.
 void progress(const std::string& what);

@@ -6,7 +6,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
@@ -141,7 +140,7 @@ long long stamp_of(const ShimRun& run, const std::string& name)
 
 double startup_ms(const ShimRun& run)
 {
-    long long swap = std::max(stamp_of(run, "glfwSwapBuffers>"), stamp_of(run, "glutSwapBuffers>"));
+    long long swap = stamp_of(run, "glfwSwapBuffers>");
     return double(swap >= 0 ? swap : stamp_of(run, "glFlush>")) / 1e6;
 }
 

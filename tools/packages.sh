@@ -51,9 +51,8 @@ windows_packages=(g++-mingw-w64-x86-64-posix wine64)
 # programs' pictures.
 gallery_packages=("${snapshot_packages[@]}" "imagemagick-6.q16|imagemagick-7.q16")
 
-# The benchmarks (BENCHMARKS=ON): the snapshot tool's, and freeglut for
-# the bare freeglut program they compare start-up with.
-bench_packages=("${snapshot_packages[@]}" freeglut3-dev)
+# The benchmarks (BENCHMARKS=ON): the snapshot tool's.
+bench_packages=("${snapshot_packages[@]}")
 
 # tools/fresh-machine: mmdebstrap to make the machine, and a private X
 # server with xwininfo to see the window a program opens there.
