@@ -134,7 +134,9 @@ public:
     Started(const Started&) = delete;
     Started& operator=(const Started&) = delete;
 
+    int pid() const { return pid_; }
     std::string output() const { return read_file(output_); }
+    void signal(int signal) { kill(pid_, signal); }
     // As a terminal's Ctrl-C does: the signal to every process of the job.
     void signal_job(int signal) { kill(-pid_, signal); }
 
@@ -185,6 +187,20 @@ int wait_for_build(Started& run)
     return *status;
 }
 
+// A file of /proc; empty where its process has gone meanwhile.
+std::string read_proc(const fs::path& path)
+{
+    std::string text;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[4096];
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, size_t(got));
+    close(fd);
+    return text;
+}
+
 // The processes whose parent is parent (this process's: with
 // PR_SET_CHILD_SUBREAPER, the orphans of those it started too), by id,
 // with their command lines.
@@ -195,7 +211,7 @@ std::map<int, std::string> children(int parent = getpid())
         const std::string name = entry.path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::string stat = read_file(entry.path() / "stat");
+        std::string stat = read_proc(entry.path() / "stat");
         size_t after_name = stat.rfind(')');
         if (after_name == std::string::npos)
             continue;
@@ -205,7 +221,7 @@ std::map<int, std::string> children(int parent = getpid())
         fields >> state >> parent_of_it;
         if (parent_of_it != parent)
             continue;
-        std::string command = read_file(entry.path() / "cmdline");
+        std::string command = read_proc(entry.path() / "cmdline");
         for (char& c : command)
             c = c == '\0' ? ' ' : c;
         found[std::stoi(name)] = command;
@@ -300,8 +316,9 @@ TEST(Scripts, GalleryRewritesTheReadmeKeepingItsModeAndOwner)
     EXPECT_EQ(read_file(readme), read_file(copy / "README.md"));
     struct stat rewritten = {};
     ASSERT_EQ(stat(readme.c_str(), &rewritten), 0);
-    EXPECT_EQ(rewritten.st_mode & 07777, 0664u) << "README.md's mode, in octal: " << std::oct
-                                                << (rewritten.st_mode & 07777);
+    std::ostringstream mode;
+    mode << std::oct << (rewritten.st_mode & 07777);
+    EXPECT_EQ(mode.str(), "664") << "README.md's mode";
     EXPECT_EQ(rewritten.st_uid, owner);
     EXPECT_EQ(rewritten.st_gid, group);
     std::vector<std::string> files;
@@ -503,7 +520,7 @@ std::vector<int> children_running(int parent, const std::string& word)
 // The value of variable in the environment process pid started with.
 std::string started_with(int pid, const std::string& variable)
 {
-    std::istringstream environment(read_file("/proc/" + std::to_string(pid) + "/environ"));
+    std::istringstream environment(read_proc("/proc/" + std::to_string(pid) + "/environ"));
     for (std::string entry; std::getline(environment, entry, '\0');)
         if (entry.rfind(variable + "=", 0) == 0)
             return entry.substr(variable.size() + 1);
@@ -524,16 +541,15 @@ TEST(Scripts, SnapshotToolEndedBySignalLeavesNothingRunning)
     for (const Case c : {Case{SIGTERM, true}, Case{SIGINT, true}, Case{SIGKILL, false}}) {
         SCOPED_TRACE(strsignal(c.signal));
         Scratch scratch;
-        int snapshot = fork();
-        if (snapshot == 0) {
-            execl(SNAPSHOT, SNAPSHOT, SPINCUBE, listed_program("spincube").title.c_str(),
-                  (scratch / "spincube.png").c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        Started snapshot("exec " SNAPSHOT " " SPINCUBE " " +
+                             shell_quoted(listed_program("spincube").title) + " " +
+                             quoted(scratch / "spincube.png"),
+                         scratch / "snapshot.log");
         // Xvfb, then the program, started and running.
         auto end = Clock::now() + hang_deadline;
         std::vector<int> program;
-        while ((program = children_running(snapshot, SPINCUBE)).empty() && Clock::now() < end)
+        while ((program = children_running(snapshot.pid(), SPINCUBE)).empty() &&
+               Clock::now() < end)
             pause_briefly();
         ASSERT_EQ(program.size(), 1u) << "the snapshot tool's program did not start";
         const std::string display = started_with(program[0], "DISPLAY");
@@ -541,14 +557,13 @@ TEST(Scripts, SnapshotToolEndedBySignalLeavesNothingRunning)
         const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
         ASSERT_TRUE(fs::exists(socket)) << socket;
 
-        kill(snapshot, c.signal);
-        int status = 0;
-        ASSERT_EQ(waitpid(snapshot, &status, 0), snapshot);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal)
-            << "the snapshot tool ended with status " << status;
+        snapshot.signal(c.signal);
+        EXPECT_EQ(snapshot.wait_exit(hang_deadline), 128 + c.signal)
+            << "the snapshot tool's status; it said: " << snapshot.output();
         EXPECT_EQ(left_running(), "") << "left running by the snapshot tool";
-        if (c.ends_them_itself)
+        if (c.ends_them_itself) {
             EXPECT_FALSE(fs::exists(socket)) << socket << ": Xvfb did not end as it does by itself";
+        }
     }
 }
 
