@@ -123,7 +123,7 @@ run_step() {
         "$@" || status=$?
     else
         output=$("$@" 2>&1) || status=$?
-        [ "$status" -eq 0 ] || printf '%s\n' "$output" | tail -40 >&2
+        [ "$status" -eq 0 ] || [ -z "$output" ] || printf '%s\n' "$output" | tail -40 >&2
     fi
     [ "$status" -eq 0 ] || say_temporary_directory_fault || true
     return "$status"
