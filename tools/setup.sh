@@ -35,9 +35,11 @@ shown_path() {
 # replace_file), and the functions a tool adds with at_exit: removed and
 # run when the run ends, however it ends. A signal that ends it (Ctrl-C's
 # SIGINT, SIGTERM, SIGHUP) ends it at once, even while it waits for a
-# command in the background, and its caller sees that signal.
+# command in the background (the EXIT trap runs, a tool's own too), and
+# its caller sees that signal.
 temporaries=()
 exit_actions=()
+ending_signal=
 at_exit() {
     exit_actions+=("$1")
 }
@@ -47,11 +49,15 @@ end_run() {
         "$action"
     done
     [ ${#temporaries[@]} -eq 0 ] || rm -rf -- "${temporaries[@]}"
+    if [ -n "$ending_signal" ]; then
+        trap - EXIT "$ending_signal"
+        kill -"$ending_signal" "$BASHPID"
+    fi
 }
 trap end_run EXIT
-for ending_signal in INT TERM HUP; do
+for signal_name in INT TERM HUP; do
     # shellcheck disable=SC2064 # each trap names its own signal
-    trap "trap - EXIT $ending_signal; end_run; kill -$ending_signal \$BASHPID" "$ending_signal"
+    trap "ending_signal=$signal_name; exit $((128 + $(kill -l "$signal_name")))" "$signal_name"
 done
 
 # Why no temporary file can be made and written in TMPDIR (/tmp if unset),
