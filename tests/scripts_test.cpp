@@ -75,7 +75,8 @@ std::string tool_environment(const Scratch& scratch)
 {
     const fs::path bin = scratch / "no-apt";
     fs::create_directories(bin);
-    std::ofstream(bin / "apt-get") << "#!/bin/sh\necho 'apt-get: not run by the tests' >&2\nexit 1\n";
+    std::ofstream(bin / "apt-get")
+        << "#!/bin/sh\necho 'apt-get: not run by the tests' >&2\nexit 1\n";
     fs::permissions(bin / "apt-get", fs::perms::owner_all);
     return "env -u DISPLAY -u WAYLAND_DISPLAY CMAKE_BUILD_PARALLEL_LEVEL=2 PATH=" + quoted(bin) +
            ":\"$PATH\" ";
@@ -86,9 +87,9 @@ void copy_source_tree(const fs::path& into)
 {
     fs::create_directories(into);
     const std::string from = quoted(source_tree);
-    CommandRun copied = run_command("git -C " + from + " ls-files -z | tar -C " + from +
-                                    " --null --ignore-failed-read -T - -cf - | tar -C " +
-                                    quoted(into) + " -xf -");
+    CommandRun copied =
+        run_command("git -C " + from + " ls-files -z | tar -C " + from +
+                    " --null --ignore-failed-read -T - -cf - | tar -C " + quoted(into) + " -xf -");
     ASSERT_EQ(copied.status, 0) << "copying the source tree: " << copied.output;
 }
 
@@ -102,7 +103,8 @@ std::string saved_line(const std::string& program)
 
 bool ends_with(const std::string& text, const std::string& end)
 {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 // A shell command line run in the background in a process group of its
@@ -250,9 +252,9 @@ std::string left_running()
     return named;
 }
 
-// What each tool says when called by its own path, it says reached
-// through a symlink to it, and with an exported CDPATH that names the
-// directory its path starts from (where cd prints where it went).
+// Each tool answers as by its own path when reached through a symlink to
+// it, and with an exported CDPATH that names the directory its path starts
+// from (there cd prints where it went).
 TEST(Scripts, ToolsFindTheirTreeThroughASymlinkAndWithCdpathSet)
 {
     Scratch scratch;
@@ -311,8 +313,9 @@ TEST(Scripts, GalleryRewritesTheReadmeKeepingItsModeAndOwner)
 
     CommandRun rewrite = run_command(quoted(tree / "tools/gallery") + " --table");
     EXPECT_EQ(rewrite.status, 0);
-    EXPECT_EQ(rewrite.output,
-              "README.md: rewrote the table of programs (a tracked file: see git diff README.md)\n");
+    EXPECT_EQ(
+        rewrite.output,
+        "README.md: rewrote the table of programs (a tracked file: see git diff README.md)\n");
     EXPECT_EQ(read_file(readme), read_file(copy / "README.md"));
     struct stat rewritten = {};
     ASSERT_EQ(stat(readme.c_str(), &rewritten), 0);
@@ -334,9 +337,10 @@ TEST(Scripts, GalleryRewritesTheReadmeKeepingItsModeAndOwner)
 // of the command's own (which takes root).
 std::string with_full_tmpdir(const fs::path& tmpdir, const std::string& command)
 {
-    const std::string script = "mount -t tmpfs -o size=8k tmpfs \"$0\" || exit 1\n"
-                               "head -c 1M /dev/zero >\"$0/fill\" 2>/dev/null\n"
-                               "TMPDIR=$0; export TMPDIR; exec sh -c \"$1\"\n";
+    const std::string script =
+        "mount -t tmpfs -o size=8k tmpfs \"$0\" || exit 1\n"
+        "head -c 1M /dev/zero >\"$0/fill\" 2>/dev/null\n"
+        "TMPDIR=$0; export TMPDIR; exec sh -c \"$1\"\n";
     return "unshare --mount sh -c " + shell_quoted(script) + " " + quoted(tmpdir) + " " +
            shell_quoted(command);
 }
@@ -356,9 +360,9 @@ TEST(Scripts, ATemporaryDirectoryThatCannotBeWrittenIsNamedAndHidesNoError)
     const std::string environment = tool_environment(scratch);
     struct Case {
         std::string command;
-        bool full;     // a full TMPDIR (else one that does not exist)
+        bool full;        // a full TMPDIR (else one that does not exist)
         std::string end;  // what the output ends with
-        bool whole;    // whether that is all of it
+        bool whole;       // whether that is all of it
     };
     const std::string no_room = "Temporary files cannot be written in " + full.string() +
                                 " (TMPDIR): No space left on device\n";
@@ -378,9 +382,9 @@ TEST(Scripts, ATemporaryDirectoryThatCannotBeWrittenIsNamedAndHidesNoError)
             continue;
         }
         const std::string command = environment + c.command;
-        CommandRun run = run_command(
-            "cd " + quoted(tree) + " && " +
-            (c.full ? with_full_tmpdir(full, command) : "TMPDIR=" + quoted(missing) + " " + command));
+        CommandRun run = run_command("cd " + quoted(tree) + " && " +
+                                     (c.full ? with_full_tmpdir(full, command)
+                                             : "TMPDIR=" + quoted(missing) + " " + command));
         EXPECT_EQ(run.status, 1);
         if (c.whole) {
             EXPECT_EQ(run.output, c.end);
@@ -423,15 +427,17 @@ TEST(Scripts, ADamagedDownloadOfGlfwsWaylandBuildIsFetchedAgain)
     // A .deb cut short: its archive header and the start of its first member.
     std::ofstream(downloads / "libglfw3-wayland_3.3.8-1_amd64.deb", std::ios::binary)
         << "!<arch>\ndebian-binary   1658000000  0     0     100644  4         `\n2.";
-    const std::string unpack = quoted(copy / "tools" / "wayland.sh") + " unpack-glfw " + quoted(build);
-    const std::string unpacking = "Unpacking GLFW's Wayland build into " + build.string() +
-                                  "/wayland/glfw\n";
+    const std::string unpack =
+        quoted(copy / "tools" / "wayland.sh") + " unpack-glfw " + quoted(build);
+    const std::string unpacking =
+        "Unpacking GLFW's Wayland build into " + build.string() + "/wayland/glfw\n";
     const std::string whole_library =
         "nm -D --defined-only " + quoted(library) + " | grep -qw glfwGetWaylandDisplay";
 
     CommandRun fetched = run_command(unpack);
     EXPECT_EQ(fetched.status, 0) << fetched.output;
-    EXPECT_EQ(fetched.output, unpacking + (downloads / "libglfw3-wayland_3.3.8-1_amd64.deb").string() +
+    EXPECT_EQ(fetched.output, unpacking +
+                                  (downloads / "libglfw3-wayland_3.3.8-1_amd64.deb").string() +
                                   " does not unpack (damaged, or partly downloaded): "
                                   "downloading it again\n");
     const fs::path package = kept_package(downloads);
@@ -459,7 +465,8 @@ TEST(Scripts, RunsShareACheckoutAndFollowItWhenMoved)
     const fs::path clone = scratch / "clone";
     ASSERT_NO_FATAL_FAILURE(copy_source_tree(clone));
     const std::string environment = tool_environment(scratch);
-    const std::string waiting = "Waiting for another run to finish configuring or building build/\n";
+    const std::string waiting =
+        "Waiting for another run to finish configuring or building build/\n";
 
     fs::create_directories(clone / "build");
     int lock = open((clone / "build" / ".lock").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
@@ -484,13 +491,14 @@ TEST(Scripts, RunsShareACheckoutAndFollowItWhenMoved)
     }
 
     fs::last_write_time(clone / "toolkit" / "window.cpp", fs::file_time_type::clock::now());
-    CommandRun rebuilt = run_command("cd " + quoted(clone) + " && TMPDIR=" +
-                                     quoted(scratch / "missing") + " " + environment +
-                                     "./run swatches");
+    CommandRun rebuilt =
+        run_command("cd " + quoted(clone) + " && TMPDIR=" + quoted(scratch / "missing") + " " +
+                    environment + "./run swatches");
     EXPECT_EQ(rebuilt.status, 0);
-    EXPECT_EQ(rebuilt.output, "Building swatches snapshot\n"
-                              "Taking a picture of swatches on a private X server\n" +
-                                  saved_line("swatches"));
+    EXPECT_EQ(rebuilt.output,
+              "Building swatches snapshot\n"
+              "Taking a picture of swatches on a private X server\n" +
+                  saved_line("swatches"));
 
     const fs::path was = fs::canonical(clone);
     const fs::path moved = scratch / "moved";
@@ -548,8 +556,7 @@ TEST(Scripts, SnapshotToolEndedBySignalLeavesNothingRunning)
         // Xvfb, then the program, started and running.
         auto end = Clock::now() + hang_deadline;
         std::vector<int> program;
-        while ((program = children_running(snapshot.pid(), SPINCUBE)).empty() &&
-               Clock::now() < end)
+        while ((program = children_running(snapshot.pid(), SPINCUBE)).empty() && Clock::now() < end)
             pause_briefly();
         ASSERT_EQ(program.size(), 1u) << "the snapshot tool's program did not start";
         const std::string display = started_with(program[0], "DISPLAY");
@@ -605,8 +612,8 @@ void make_stand_in_base(const fs::path& base, const std::string& bash)
         " done || exit 1; done && ln -s dash usr/bin/sh");
     ASSERT_EQ(copied.status, 0) << copied.output;
     std::ofstream(root / "usr/bin/bash") << "#!/bin/sh\n" << bash << "\n";
-    fs::permissions(root / "usr/bin/bash", fs::perms::all & ~fs::perms::group_write &
-                                                ~fs::perms::others_write);
+    fs::permissions(root / "usr/bin/bash",
+                    fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
     copied = run_command("tar -C " + quoted(root) + " -cf " + quoted(base) + " .");
     ASSERT_EQ(copied.status, 0) << copied.output;
     fs::remove_all(root);
@@ -646,9 +653,9 @@ TEST(Scripts, FreshMachineEndsItsCasesByAnyPathAndOnCtrlC)
     Scratch scratch;
     const fs::path tree = scratch / "tree";
     ASSERT_NO_FATAL_FAILURE(copy_source_tree(tree));
-    CommandRun committed = run_command(
-        "cd " + quoted(tree) + " && git init -q && git add -A && git -c user.name=test -c "
-        "user.email=test@localhost commit -qm 'the tree as it is'");
+    CommandRun committed = run_command("cd " + quoted(tree) +
+                                       " && git init -q && git add -A && git -c user.name=test -c "
+                                       "user.email=test@localhost commit -qm 'the tree as it is'");
     ASSERT_EQ(committed.status, 0) << committed.output;
     const fs::path link = scratch / "link";
     fs::create_directory_symlink(tree, link);
@@ -682,7 +689,8 @@ TEST(Scripts, FreshMachineEndsItsCasesByAnyPathAndOnCtrlC)
                    !run.wait_exit(milliseconds(0)))
                 pause_briefly();
             ASSERT_FALSE(processes_rooted_in(work / "headless").empty())
-                << "./run never ran on the machine:\n" << run.output();
+                << "./run never ran on the machine:\n"
+                << run.output();
             run.signal_job(SIGINT);
             status = run.wait_exit(hang_deadline);
             EXPECT_EQ(status, 128 + SIGINT) << run.output();
@@ -690,9 +698,9 @@ TEST(Scripts, FreshMachineEndsItsCasesByAnyPathAndOnCtrlC)
             // Three cases, each bounded by the hang deadline.
             status = run.wait_exit(3 * hang_deadline);
             EXPECT_EQ(status, 1) << run.output();  // the stand-in fails the other two
-            EXPECT_NE(read_file(work / "display.log")
-                          .find("The window \"" + title + "\" appeared\n"),
-                      std::string::npos)
+            EXPECT_NE(
+                read_file(work / "display.log").find("The window \"" + title + "\" appeared\n"),
+                std::string::npos)
                 << read_file(work / "display.log");
         }
         EXPECT_TRUE(status.has_value()) << "tools/fresh-machine had not ended:\n" << run.output();
