@@ -115,8 +115,10 @@ void Program::start(const Environment& environment, const std::string& path,
     if (!runner().empty())
         words.insert(words.begin(), runner());
     words.insert(words.end(), args.begin(), args.end());
+    int parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+        end_with_parent(parent);
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);

@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -15,6 +17,40 @@
 #include <thread>
 
 namespace harness {
+
+namespace {
+
+// The termination signal that has come since unwind_on_termination; 0 if
+// none has, or it has been thrown.
+volatile sig_atomic_t termination_signal = 0;
+
+void note_termination(int signal)
+{
+    termination_signal = signal;
+}
+
+void throw_if_terminated()
+{
+    int signal = termination_signal;
+    if (signal != 0) {
+        termination_signal = 0;
+        throw Terminated{signal};
+    }
+}
+
+void sleep_briefly()
+{
+    std::this_thread::sleep_for(milliseconds(15));
+}
+
+}  // namespace
+
+void end_with_parent(int parent)
+{
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        _exit(127);
+}
 
 std::vector<char*> argv_of(std::vector<std::string>& words)
 {
@@ -40,8 +76,10 @@ int spawn_quietly(const std::vector<std::string>& words, int keep_fd,
 {
     std::vector<std::string> copy = words;
     std::vector<char*> argv = argv_of(copy);
+    int parent = getpid();
     int pid = fork();
     if (pid == 0) {
+        end_with_parent(parent);
         int null = open("/dev/null", O_RDWR);
         dup2(null, 0);
         dup2(null, 1);
@@ -62,6 +100,7 @@ std::string read_line(int fd, milliseconds deadline)
     pollfd wait_for = {fd, POLLIN, 0};
     auto end = Clock::now() + deadline;
     while (text.find('\n') == std::string::npos && Clock::now() < end) {
+        throw_if_terminated();
         if (poll(&wait_for, 1, 100) > 0) {
             char buffer[64];
             ssize_t got = read(fd, buffer, sizeof buffer);
@@ -95,7 +134,7 @@ bool end_process(int pid, milliseconds grace)
             waitpid(pid, nullptr, 0);
             return false;
         }
-        pause_briefly();
+        sleep_briefly();
     }
     return true;
 }
@@ -108,7 +147,25 @@ std::string read_file(const std::string& path)
 
 void pause_briefly()
 {
-    std::this_thread::sleep_for(milliseconds(15));
+    sleep_briefly();
+    throw_if_terminated();
+}
+
+void unwind_on_termination()
+{
+    struct sigaction action = {};
+    action.sa_handler = note_termination;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
+
+void end_by(const Terminated& termination)
+{
+    std::signal(termination.signal, SIG_DFL);
+    std::raise(termination.signal);
+    _exit(128 + termination.signal);
 }
 
 std::string make_temporary_directory(const std::string& prefix)

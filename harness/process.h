@@ -26,8 +26,14 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 std::vector<char*> argv_of(std::vector<std::string>& words);
 void apply_environment(const Environment& environment);
 
+// Between fork and exec: the child is killed when parent (the process that
+// forked it, by its id from before the fork) ends, however it ends, so that
+// nothing it started outlives it; if parent has ended already, the child
+// ends at once.
+void end_with_parent(int parent);
+
 // Starts words[0] (looked up on PATH) with its output thrown away, keeping
-// keep_fd open in it; returns its process id.
+// keep_fd open in it; returns its process id. It ends with this process.
 int spawn_quietly(const std::vector<std::string>& words, int keep_fd = -1,
                   const Environment& environment = {});
 // One line from fd without its newline; empty if none came within deadline.
@@ -38,7 +44,20 @@ void append_available(int fd, std::string& into);
 // it ended on the SIGTERM.
 bool end_process(int pid, milliseconds grace);
 std::string read_file(const std::string& path);
+// Waits a moment. After unwind_on_termination, throws Terminated once one
+// of its signals has come.
 void pause_briefly();
+
+// For a tool that others may end (the snapshot tool, the gallery's frame
+// tools): SIGTERM, SIGINT and SIGHUP make its next wait (pause_briefly,
+// read_line) throw Terminated, once, so that the destructors of its Server
+// and Program end what it started as they always do; end_by then ends the
+// tool by that signal, as its caller expects. end_process never throws it.
+void unwind_on_termination();
+struct Terminated {
+    int signal;
+};
+[[noreturn]] void end_by(const Terminated& termination);
 // A new empty directory PREFIX-XXXXXX in TMPDIR (/tmp if unset), for files
 // of this process's own; throws if it cannot be made.
 std::string make_temporary_directory(const std::string& prefix);

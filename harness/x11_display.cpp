@@ -191,6 +191,7 @@ public:
     void between_looks() override;
 
 private:
+    void connect(Manager manager);
     void end_server();
     void set_wm_state(Window window, long state);
     bool ping(WindowId window, const std::function<bool()>& still_running);
@@ -217,12 +218,25 @@ X11Display::X11Display(Gl gl, ScreenSize screen, Manager manager)
         words.insert(words.end(), {"-extension", "GLX"});
     pid_ = spawn_quietly(words, ready[1]);
     close(ready[1]);
-    // Xvfb writes its display number once it accepts connections.
-    std::string number = read_line(ready[0], hang_deadline);
-    close(ready[0]);
-    if (number.empty())
-        fail("Xvfb did not start (is the xvfb package installed?)");
-    name_ = ":" + number;
+    try {
+        // Xvfb writes its display number once it accepts connections.
+        std::string number = read_line(ready[0], hang_deadline);
+        close(ready[0]);
+        ready[0] = -1;
+        if (number.empty())
+            fail("Xvfb did not start (is the xvfb package installed?)");
+        name_ = ":" + number;
+        connect(manager);
+    } catch (...) {
+        if (ready[0] >= 0)
+            close(ready[0]);
+        stop();
+        throw;
+    }
+}
+
+void X11Display::connect(Manager manager)
+{
     XSetErrorHandler(ignore_x_error);
     display_ = XOpenDisplay(name_.c_str());
     if (!display_)
@@ -232,14 +246,8 @@ X11Display::X11Display(Gl gl, ScreenSize screen, Manager manager)
     XSetWindowBackground(display_, DefaultRootWindow(display_), unpainted_colour);
     XClearWindow(display_, DefaultRootWindow(display_));
     XSync(display_, False);
-    if (manager == Manager::as_named) {
-        try {
-            manager_ = start_window_manager(name_, display_);
-        } catch (...) {
-            stop();
-            throw;
-        }
-    }
+    if (manager == Manager::as_named)
+        manager_ = start_window_manager(name_, display_);
 }
 
 void X11Display::stop()
@@ -258,7 +266,7 @@ void X11Display::stop()
 // then gets SIGKILL, and its lock and socket are removed for it.
 void X11Display::end_server()
 {
-    if (end_process(pid_, milliseconds(2000)))
+    if (end_process(pid_, milliseconds(2000)) || name_.empty())
         return;
     std::string number = name_.substr(1);
     unlink(("/tmp/.X" + number + "-lock").c_str());

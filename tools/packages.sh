@@ -23,11 +23,17 @@ wayland_run_packages=(libwayland-client0 libwayland-cursor0 libwayland-egl1 libx
 # pkg-config), and the private X server it runs programs on.
 snapshot_packages=(pkg-config libpng-dev libxtst-dev libxext-dev libxcb-glx0-dev xvfb)
 
+# tools/fresh-machine: mmdebstrap to make the machine, and a private X
+# server with xwininfo to see the window a program opens there.
+fresh_machine_packages=(mmdebstrap xvfb x11-utils)
+
 # The test suites on X11 (BUILD_TESTING=ON): the snapshot tool's, and
 # GoogleTest; the install and package tests' dpkg-shlibdeps, file, lintian,
-# desktop-file-validate and man.
+# desktop-file-validate and man; and what tools/fresh-machine needs, which
+# the scripts test runs (on machines of a stand-in base, with xev for a
+# window).
 x11_test_packages=("${snapshot_packages[@]}" libgtest-dev dpkg-dev file lintian desktop-file-utils
-                   man-db)
+                   man-db "${fresh_machine_packages[@]}")
 
 # Their runs under window managers: the managers (i3 with the font its
 # configuration names, openbox) and wmctrl, which asks a manager to close
@@ -54,6 +60,3 @@ gallery_packages=("${snapshot_packages[@]}" "imagemagick-6.q16|imagemagick-7.q16
 # The benchmarks (BENCHMARKS=ON): the snapshot tool's.
 bench_packages=("${snapshot_packages[@]}")
 
-# tools/fresh-machine: mmdebstrap to make the machine, and a private X
-# server with xwininfo to see the window a program opens there.
-fresh_machine_packages=(mmdebstrap xvfb x11-utils)

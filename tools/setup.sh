@@ -1,9 +1,16 @@
-# Sourced by ./run, ./check, tools/gallery and bench/run (with top set to
-# the source tree): installs what is missing on Debian 12 or 13 (the
-# groups of tools/packages.sh), configures and builds the project in
-# build/, and reads programs.list (tools/programs.sh). Each step says what it does in
-# one line; the build shows its own progress when standard output is a
-# terminal.
+# Sourced by ./run, ./check, tools/gallery, tools/fresh-machine,
+# tools/wayland.sh and bench/run: installs what is missing on Debian 12 or
+# 13 (the groups of tools/packages.sh), configures and builds the project
+# in build/, and reads programs.list (tools/programs.sh). Each step says
+# what it does in one line; the build shows its own progress when standard
+# output is a terminal. It also holds what the tools share: the source
+# tree's place, their temporary files and the files they rewrite.
+#
+# Each tool finds this file by its own path with symlinks followed
+# (readlink -f "$0"), never through cd, whose output an exported CDPATH
+# changes; from here on top is the source tree, by its physical path.
+top=$(dirname "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")")
+unset CDPATH
 
 program_list=$top/programs.list
 source "$top/tools/programs.sh"
@@ -13,18 +20,118 @@ step() {
     echo "$*"
 }
 
-# run_step COMMAND...: runs it; its output shows only if it fails, or
-# always when standard output is a terminal and show_progress is set.
-run_step() {
-    if [ -n "${show_progress:-}" ] && [ -t 1 ]; then
-        "$@" && return 0
+# PATH as the user reads it best: relative to the working directory where
+# it lies under it.
+shown_path() {
+    local here
+    here=$(pwd -P)
+    case $1 in
+        "$here"/*) echo "${1#"$here"/}" ;;
+        *) echo "$1" ;;
+    esac
+}
+
+# Files and directories this run made for itself (new_temporary,
+# replace_file), and the functions a tool adds with at_exit: removed and
+# run when the run ends, however it ends. A signal that ends it (Ctrl-C's
+# SIGINT, SIGTERM, SIGHUP) ends it at once, even while it waits for a
+# command in the background (the EXIT trap runs, a tool's own too), and
+# its caller sees that signal.
+temporaries=()
+exit_actions=()
+ending_signal=
+at_exit() {
+    exit_actions+=("$1")
+}
+end_run() {
+    local action
+    for action in "${exit_actions[@]}"; do
+        "$action"
+    done
+    [ ${#temporaries[@]} -eq 0 ] || rm -rf -- "${temporaries[@]}"
+    if [ -n "$ending_signal" ]; then
+        trap - EXIT "$ending_signal"
+        kill -"$ending_signal" "$BASHPID"
+    fi
+}
+trap end_run EXIT
+for signal_name in INT TERM HUP; do
+    # shellcheck disable=SC2064 # each trap names its own signal
+    trap "ending_signal=$signal_name; exit $((128 + $(kill -l "$signal_name")))" "$signal_name"
+done
+
+# Why no temporary file can be made and written in TMPDIR (/tmp if unset),
+# printed; fails if one can. Compilers and the tools keep files there.
+temporary_directory_fault() {
+    local probe fault
+    probe=$(mktemp 2>&1) || { echo "${probe##*: }"; return 0; }
+    fault=$( { printf x >"$probe"; } 2>&1) || { rm -f "$probe"; echo "${fault##*: }"; return 0; }
+    rm -f "$probe"
+    return 1
+}
+
+# Says in one line that TMPDIR cannot be written, and why, if it cannot;
+# fails if it can.
+say_temporary_directory_fault() {
+    local fault
+    fault=$(temporary_directory_fault) || return 1
+    echo "Temporary files cannot be written in ${TMPDIR:-/tmp}${TMPDIR:+ (TMPDIR)}: $fault" >&2
+}
+
+# new_temporary VARIABLE [-d]: a new temporary file (a directory with -d)
+# in TMPDIR, its path put in VARIABLE, removed when the run ends; where
+# TMPDIR cannot be written, says so and ends the run.
+new_temporary() {
+    local made
+    say_temporary_directory_fault && exit 1
+    made=$(mktemp "${@:2}") || exit 1
+    temporaries+=("$made")
+    printf -v "$1" '%s' "$made"
+}
+
+# replace_file FILE: standard input becomes FILE's content in one step (a
+# partly written FILE is never seen), and FILE keeps its mode and owner; a
+# new FILE gets the mode the umask gives and its directory's owner. Fails,
+# leaving FILE alone, where it holds exactly that already.
+replace_file() {
+    local file directory staged
+    file=$(readlink -f "$1")
+    directory=$(dirname "$file")
+    staged=$(mktemp "$directory/.${file##*/}.XXXXXX") || exit 1
+    temporaries+=("$staged")
+    cat >"$staged" || exit 1
+    if cmp -s "$staged" "$file"; then
+        rm -f "$staged"
         return 1
     fi
-    local log status=0
-    log=$(mktemp)
-    "$@" >"$log" 2>&1 || status=$?
-    [ "$status" -ne 0 ] && tail -40 "$log" >&2
-    rm -f "$log"
+    if [ ! -e "$file" ]; then
+        chmod "$(printf '%o' $((0666 & ~$(umask))))" "$staged" || exit 1
+        if [ "$(id -u)" -eq 0 ]; then
+            chown --reference="$directory" "$staged" || exit 1
+        fi
+    elif ! chmod --reference="$file" "$staged" || ! chown --reference="$file" "$staged" 2>/dev/null; then
+        # Not ours to give away (another's file, writable to us): written
+        # over in place, which keeps its mode and owner.
+        cat "$staged" >"$file" || exit 1
+        rm -f "$staged"
+        return 0
+    fi
+    mv -f "$staged" "$file" || exit 1
+}
+
+# run_step COMMAND...: runs it; its output shows only if it fails, or
+# always when standard output is a terminal and show_progress is set. The
+# output is kept in memory, not in a file: a TMPDIR that cannot be written
+# hides nothing, and where the step fails the fault with TMPDIR is said too.
+run_step() {
+    local output status=0
+    if [ -n "${show_progress:-}" ] && [ -t 1 ]; then
+        "$@" || status=$?
+    else
+        output=$("$@" 2>&1) || status=$?
+        [ "$status" -eq 0 ] || [ -z "$output" ] || printf '%s\n' "$output" | tail -40 >&2
+    fi
+    [ "$status" -eq 0 ] || say_temporary_directory_fault || true
     return "$status"
 }
 
@@ -79,10 +186,45 @@ offered_names() {
     echo "${names[*]}"
 }
 
-# Whether build/ holds a configured build; once it does, building
-# reconfigures it by itself when a CMakeLists.txt or the list changes.
+# lock_build [BUILD]: holds the lock of build/ (or of BUILD) until
+# unlock_build or the end of the run, so that runs sharing the tree
+# configure and build it one at a time. A run that finds it held says so,
+# and waits. Programs started after unlock_build do not hold it.
+build_lock=
+lock_build() {
+    [ -z "$build_lock" ] || return 0
+    local build=${1:-$top/build}
+    mkdir -p "$build" && exec {build_lock}>>"$build/.lock" || exit 1
+    if ! flock -n "$build_lock"; then
+        step "Waiting for another run to finish configuring or building $(shown_path "$build")/"
+        flock "$build_lock" || exit 1
+    fi
+}
+unlock_build() {
+    [ -z "$build_lock" ] || exec {build_lock}>&-
+    build_lock=
+}
+
+# configured_elsewhere BUILD: whether BUILD's CMake cache was made for
+# another source or build directory than this tree's (a checkout moved or
+# copied since), which CMake refuses to configure again; prints the source
+# directory it names.
+configured_elsewhere() {
+    local cache=$1/CMakeCache.txt source binary
+    [ -f "$cache" ] || return 1
+    source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$cache")
+    binary=$(sed -n 's/^CMAKE_CACHEFILE_DIR:INTERNAL=//p' "$cache")
+    [ -n "$source" ] && [ "$source" -ef "$top" ] && [ -n "$binary" ] && [ "$binary" -ef "$1" ] &&
+        return 1
+    echo "${source:-another directory}"
+}
+
+# Whether build/ holds a build configured for this tree; once it does,
+# building reconfigures it by itself when a CMakeLists.txt or the list
+# changes.
 is_configured() {
-    [ -f "$top/build/CMakeCache.txt" ] && [ -f "$top/build/CMakeFiles/cmake.check_cache" ]
+    [ -f "$top/build/CMakeCache.txt" ] && [ -f "$top/build/CMakeFiles/cmake.check_cache" ] &&
+        ! configured_elsewhere "$top/build" >/dev/null
 }
 
 # setting_is_on VARIABLE: whether build/ is configured with it on.
@@ -95,12 +237,31 @@ setting_is_on() {
     esac
 }
 
-# configure_build [-DVARIABLE=VALUE...]: configures build/ with these.
+# configure_build [-DVARIABLE=VALUE...]: configures build/ with these; a
+# build/ made for another place is configured afresh.
 configure_build() {
-    step "Configuring build/ ${*:+($*)}"
-    run_step cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    lock_build
+    local fresh=() elsewhere
+    if elsewhere=$(configured_elsewhere "$top/build"); then
+        step "Configuring build/ afresh${*:+ ($*)}: it was configured for $elsewhere"
+        fresh=(--fresh)
+    else
+        step "Configuring build/ ${*:+($*)}"
+    fi
+    run_step cmake "${fresh[@]}" -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         ${CI:+-DCMAKE_COMPILE_WARNING_AS_ERROR=ON} "$@" ||
         { echo "Configuring failed; see above" >&2; exit 1; }
+}
+
+# configure_for_tools: build/ configured for this tree with the snapshot
+# tool and the gallery's frame tools: with BUILD_TOOLS, unless the tests
+# (which build them too) are on.
+configure_for_tools() {
+    if ! is_configured; then
+        configure_build -DBUILD_TESTING=OFF -DBUILD_TOOLS=ON
+    elif ! setting_is_on BUILD_TESTING && ! setting_is_on BUILD_TOOLS; then
+        configure_build -DBUILD_TOOLS=ON
+    fi
 }
 
 # Jobs a build runs at once: CMAKE_BUILD_PARALLEL_LEVEL, or one per core.
@@ -110,6 +271,7 @@ build_jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 build_targets() {
     local targets=()
     [ $# -gt 0 ] && targets=(--target "$@")
+    lock_build
     step "Building ${*:-everything}"
     show_progress=1 run_step cmake --build "$top/build" -j"$build_jobs" "${targets[@]}" ||
         { echo "The build failed; see above" >&2; exit 1; }

@@ -19,6 +19,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: snapshot PROGRAM TITLE OUTPUT.png [--animated]\n");
         return 2;
     }
+    harness::unwind_on_termination();
     try {
         harness::DisplayServer server(harness::start_bare_x11_display());
         harness::Program program(server, argv[1]);
@@ -29,6 +30,8 @@ int main(int argc, char** argv)
         frame.save_png(argv[3]);
         program.key_escape();
         program.wait_exit();
+    } catch (const harness::Terminated& termination) {
+        harness::end_by(termination);  // its Xvfb and program have ended
     } catch (const std::exception& error) {
         std::fprintf(stderr, "snapshot: %s\n", error.what());
         return 1;

@@ -227,6 +227,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: spincube_frames PROGRAM TITLE DIRECTORY\n");
         return 2;
     }
+    unwind_on_termination();
     try {
         DisplayServer server(start_bare_x11_display());
         Program program(server, argv[1]);
@@ -243,6 +244,8 @@ int main(int argc, char** argv)
         program.key_escape();
         if (program.wait_exit() != 0)
             throw std::runtime_error("the program did not end with status 0");
+    } catch (const Terminated& termination) {
+        end_by(termination);  // its Xvfb and program have ended
     } catch (const std::exception& error) {
         std::fprintf(stderr, "spincube_frames: %s\n", error.what());
         return 1;

@@ -3,8 +3,8 @@
 # (tests/wine.cmake, tools/wine-run).
 #
 # GLFW and GLU are built for Windows once, from Debian's sources, into
-# build-windows/deps/, and kept there. GLU is Mesa's, linked in: Wine's own
-# glu32 has no NURBS renderer.
+# build-windows/deps/, and kept there once whole (deps/built says so). GLU
+# is Mesa's, linked in: Wine's own glu32 has no NURBS renderer.
 
 windows_build=$top/build-windows
 windows_deps=$windows_build/deps
@@ -14,9 +14,11 @@ wine_template=$windows_build/wine-template
 # the native build in build/, configured with WINE_TESTS, registers the
 # suites' runs against them.
 build_windows() {
-    [ -f "$windows_deps/lib/libglfw3.a" ] && [ -f "$windows_deps/lib/libGLU.a" ] ||
-        build_windows_libraries
-    cmake --preset windows -S "$top" ${CI:+-DCMAKE_COMPILE_WARNING_AS_ERROR=ON} >/dev/null &&
+    local fresh=()
+    lock_build "$windows_build"
+    [ -f "$windows_deps/built" ] || build_windows_libraries
+    configured_elsewhere "$windows_build" >/dev/null && fresh=(--fresh)
+    cmake "${fresh[@]}" --preset windows -S "$top" ${CI:+-DCMAKE_COMPILE_WARNING_AS_ERROR=ON} >/dev/null &&
         cmake --build "$windows_build" -j"$build_jobs" >/dev/null &&
         (cd "$windows_build" && cpack >/dev/null) ||
         { echo "The Windows build failed; rerun cmake --build build-windows for details" >&2; exit 1; }
@@ -38,6 +40,7 @@ build_windows_libraries() {
             cmake --install "$sources/glfw-build" &&
             build_glu "$sources"
     } >"$log" 2>&1 || { tail -20 "$log" >&2; echo "Could not build GLFW and GLU for Windows" >&2; exit 1; }
+    touch "$windows_deps/built"
 }
 
 # Mesa's GLU with its own configure. Its mipmap code needs the GL 1.2
@@ -64,15 +67,14 @@ build_glu() {
 # system's deb entries name, and lists of its own, so that nothing outside
 # the build tree changes and no root is needed.
 fetch_sources() {
-    local directory=$1 log
+    local directory=$1
     shift
     local apt_options
     apt_options=$(private_apt_options) || exit 1
-    log=$(mktemp)
     # shellcheck disable=SC2086 # one word per option
-    { apt-get $apt_options update && (cd "$directory" && apt-get $apt_options source --tar-only "$@"); } \
-        >"$log" 2>&1 || { tail -20 "$log" >&2; echo "Could not fetch the sources of $*" >&2; exit 1; }
-    rm -f "$log"
+    run_step apt-get $apt_options update &&
+        (cd "$directory" && run_step apt-get $apt_options source --tar-only "$@") ||
+        { echo "Could not fetch the sources of $*" >&2; exit 1; }
     local tarball
     for tarball in "$directory"/*.orig.tar.*; do
         tar -xf "$tarball" -C "$directory"

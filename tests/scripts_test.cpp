@@ -1,0 +1,714 @@
+// The shell tools as users meet them: reached through a symlink or with
+// CDPATH set; in a checkout that two runs share, or that has moved; with a
+// TMPDIR that cannot be written; with a damaged download; interrupted; and
+// what the snapshot tool, ended by a signal, and a program rebuilt while
+// it runs leave. Where a tool only reads, it runs from the build tree's
+// copy (COPY_DIR); where it builds or writes, from a scratch copy of the
+// source tree's tracked files as they are, as in a user's clone.
+#include "shell.h"
+
+#include <harness.h>
+#include <programs.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace harness;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path source_tree = SOURCE_DIR;
+const fs::path copy = COPY_DIR;
+const std::string png_signature = "\x89PNG\r\n\x1a\n";
+
+std::string quoted(const fs::path& path)
+{
+    return shell_quoted(path.string());
+}
+
+bool is_root()
+{
+    return geteuid() == 0;
+}
+
+// A directory of the test's own, removed with all it holds at the end.
+class Scratch {
+public:
+    Scratch() : path_(make_temporary_directory("scripts-test")) {}
+    ~Scratch()
+    {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    fs::path path_;
+};
+
+// The start of a command line that runs a tool as the tests need it: with
+// no display, two build jobs (the share of the machine the suite asks
+// for), and an apt-get that refuses, so that no test ever installs
+// anything (what the tools need is installed before the suites run).
+std::string tool_environment(const Scratch& scratch)
+{
+    const fs::path bin = scratch / "no-apt";
+    fs::create_directories(bin);
+    std::ofstream(bin / "apt-get")
+        << "#!/bin/sh\necho 'apt-get: not run by the tests' >&2\nexit 1\n";
+    fs::permissions(bin / "apt-get", fs::perms::owner_all);
+    return "env -u DISPLAY -u WAYLAND_DISPLAY CMAKE_BUILD_PARALLEL_LEVEL=2 PATH=" + quoted(bin) +
+           ":\"$PATH\" ";
+}
+
+// A user's clone: the source tree's tracked files as they are now.
+void copy_source_tree(const fs::path& into)
+{
+    fs::create_directories(into);
+    const std::string from = quoted(source_tree);
+    CommandRun copied =
+        run_command("git -C " + from + " ls-files -z | tar -C " + from +
+                    " --null --ignore-failed-read -T - -cf - | tar -C " + quoted(into) + " -xf -");
+    ASSERT_EQ(copied.status, 0) << "copying the source tree: " << copied.output;
+}
+
+// The line ./run ends with where it saved a picture of program.
+std::string saved_line(const std::string& program)
+{
+    return "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): saved its first frame, "
+           "once settled, to build/" +
+           program + ".png instead of opening a window.\n";
+}
+
+bool ends_with(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A shell command line run in the background in a process group of its
+// own, as a terminal runs a job, its standard output and error in a file.
+class Started {
+public:
+    Started(const std::string& command, const fs::path& output) : output_(output)
+    {
+        pid_ = fork();
+        if (pid_ == 0) {
+            setpgid(0, 0);
+            int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int null = open("/dev/null", O_RDONLY);
+            dup2(null, 0);
+            dup2(out, 1);
+            dup2(out, 2);
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        setpgid(pid_, pid_);
+    }
+    ~Started()
+    {
+        if (!status_) {
+            kill(-pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Started(const Started&) = delete;
+    Started& operator=(const Started&) = delete;
+
+    int pid() const { return pid_; }
+    std::string output() const { return read_file(output_); }
+    void signal(int signal) { kill(pid_, signal); }
+    // As a terminal's Ctrl-C does: the signal to every process of the job.
+    void signal_job(int signal) { kill(-pid_, signal); }
+
+    // Whether output has shown text before the hang deadline and while the
+    // command ran.
+    bool wait_for_output(const std::string& text)
+    {
+        auto end = Clock::now() + hang_deadline;
+        while (output().find(text) == std::string::npos) {
+            if (Clock::now() >= end || ended())
+                return output().find(text) != std::string::npos;
+            pause_briefly();
+        }
+        return true;
+    }
+
+    // Its status as a shell gives it (128 + N if signal N ended it), once
+    // it has ended; nothing if it has not within the deadline.
+    std::optional<int> wait_exit(milliseconds deadline)
+    {
+        auto end = Clock::now() + deadline;
+        while (!ended() && Clock::now() < end)
+            pause_briefly();
+        return status_;
+    }
+
+private:
+    bool ended()
+    {
+        int status = 0;
+        if (!status_ && waitpid(pid_, &status, WNOHANG) == pid_)
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return status_.has_value();
+    }
+
+    fs::path output_;
+    int pid_ = -1;
+    std::optional<int> status_;
+};
+
+// A run that builds has no deadline of its own: how long a build takes is
+// no hang, and the suite's timeout ends one.
+int wait_for_build(Started& run)
+{
+    std::optional<int> status;
+    while (!(status = run.wait_exit(hang_deadline)))
+        ;
+    return *status;
+}
+
+// A file of /proc; empty where its process has gone meanwhile.
+std::string read_proc(const fs::path& path)
+{
+    std::string text;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[4096];
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, size_t(got));
+    close(fd);
+    return text;
+}
+
+// The processes whose parent is parent (this process's: with
+// PR_SET_CHILD_SUBREAPER, the orphans of those it started too), by id,
+// with their command lines.
+std::map<int, std::string> children(int parent = getpid())
+{
+    std::map<int, std::string> found;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::string stat = read_proc(entry.path() / "stat");
+        size_t after_name = stat.rfind(')');
+        if (after_name == std::string::npos)
+            continue;
+        std::istringstream fields(stat.substr(after_name + 2));
+        std::string state;
+        int parent_of_it = 0;
+        fields >> state >> parent_of_it;
+        if (parent_of_it != parent)
+            continue;
+        std::string command = read_proc(entry.path() / "cmdline");
+        for (char& c : command)
+            c = c == '\0' ? ' ' : c;
+        found[std::stoi(name)] = command;
+    }
+    return found;
+}
+
+// Waits until this process has no child left, reaping those that end; at
+// the hang deadline, kills those still there. Returns what they were:
+// empty where nothing was left running.
+std::string left_running()
+{
+    auto end = Clock::now() + hang_deadline;
+    std::map<int, std::string> left;
+    while (!(left = children()).empty() && Clock::now() < end) {
+        while (waitpid(-1, nullptr, WNOHANG) > 0)
+            ;
+        pause_briefly();
+    }
+    std::string named;
+    for (const auto& [pid, command] : left) {
+        named += "[" + std::to_string(pid) + "] " + command + "\n";
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    return named;
+}
+
+// Each tool answers as by its own path when reached through a symlink to
+// it, and with an exported CDPATH that names the directory its path starts
+// from (there cd prints where it went).
+TEST(Scripts, ToolsFindTheirTreeThroughASymlinkAndWithCdpathSet)
+{
+    Scratch scratch;
+    const fs::path links = scratch / "links";
+    fs::create_directories(links);
+    struct Case {
+        const char* how;
+        std::string command;  // run from the build tree's copy
+        std::string direct;   // the same, by the tool's own path
+    };
+    std::vector<Case> cases;
+    for (const char* tool : {"run", "tools/gallery", "tools/fresh-machine", "tools/wayland.sh"}) {
+        const std::string arguments = std::string(tool) == "run" ? "" : " --help";
+        const fs::path link = links / fs::path(tool).filename();
+        fs::create_symlink(copy / tool, link);
+        const std::string direct = quoted(copy / tool) + arguments;
+        cases.push_back({"through a symlink", quoted(link) + arguments, direct});
+        // From the copy's parent, by a path relative to it that CDPATH finds.
+        const fs::path parent = copy.parent_path();
+        cases.push_back({"with CDPATH set",
+                         "cd " + quoted(parent) + " && CDPATH=" + quoted(parent) +
+                             " && export CDPATH && " + quoted(copy.filename() / tool) + arguments,
+                         direct});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.how) + ": " + c.command);
+        CommandRun expected = run_command(c.direct);
+        ASSERT_NE(expected.output.find("Usage: "), std::string::npos) << expected.output;
+        CommandRun run = run_command(c.command);
+        EXPECT_EQ(run.status, expected.status);
+        EXPECT_EQ(run.output, expected.output);
+    }
+}
+
+// tools/gallery --table rewrites README.md as a new file moved into place:
+// the new file must get the old one's mode and owner (under sudo, root's
+// new file would be unreadable to the checkout's owner, and git would see
+// no change).
+TEST(Scripts, GalleryRewritesTheReadmeKeepingItsModeAndOwner)
+{
+    Scratch scratch;
+    const fs::path tree = scratch / "tree";
+    fs::create_directories(tree);
+    for (const char* part : {"README.md", "programs.list", "tools"})
+        fs::copy(copy / part, tree / part, fs::copy_options::recursive);
+    const fs::path readme = tree / "README.md";
+    const std::string table_row = "| `maskfill` |";
+    std::string text = read_file(readme);
+    ASSERT_NE(text.find(table_row), std::string::npos);
+    std::ofstream(readme, std::ios::binary)
+        << text.replace(text.find(table_row), table_row.size(), "| `maskfil` |");
+    ASSERT_EQ(chmod(readme.c_str(), 0664), 0);
+    const uid_t owner = is_root() ? 65534 : geteuid();  // nobody's, as a user's checkout under sudo
+    const gid_t group = is_root() ? 65534 : getegid();
+    ASSERT_EQ(chown(readme.c_str(), owner, group), 0);
+
+    CommandRun rewrite = run_command(quoted(tree / "tools/gallery") + " --table");
+    EXPECT_EQ(rewrite.status, 0);
+    EXPECT_EQ(
+        rewrite.output,
+        "README.md: rewrote the table of programs (a tracked file: see git diff README.md)\n");
+    EXPECT_EQ(read_file(readme), read_file(copy / "README.md"));
+    struct stat rewritten = {};
+    ASSERT_EQ(stat(readme.c_str(), &rewritten), 0);
+    std::ostringstream mode;
+    mode << std::oct << (rewritten.st_mode & 07777);
+    EXPECT_EQ(mode.str(), "664") << "README.md's mode";
+    EXPECT_EQ(rewritten.st_uid, owner);
+    EXPECT_EQ(rewritten.st_gid, group);
+    std::vector<std::string> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(tree))
+        files.push_back(entry.path().filename());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"README.md", "programs.list", "tools"}))
+        << "nothing left beside the README";
+}
+
+// The command line that runs command with TMPDIR a file system with no
+// room left: a small one of its own, filled, mounted in a mount namespace
+// of the command's own (which takes root).
+std::string with_full_tmpdir(const fs::path& tmpdir, const std::string& command)
+{
+    const std::string script =
+        "mount -t tmpfs -o size=8k tmpfs \"$0\" || exit 1\n"
+        "head -c 1M /dev/zero >\"$0/fill\" 2>/dev/null\n"
+        "TMPDIR=$0; export TMPDIR; exec sh -c \"$1\"\n";
+    return "unshare --mount sh -c " + shell_quoted(script) + " " + quoted(tmpdir) + " " +
+           shell_quoted(command);
+}
+
+// A TMPDIR where no file can be made or written is named in one line, and
+// what the step that failed said is kept: where the tools keep nothing
+// there, the build's own messages (the compiler keeps its files there)
+// come before that line.
+TEST(Scripts, ATemporaryDirectoryThatCannotBeWrittenIsNamedAndHidesNoError)
+{
+    Scratch scratch;
+    const fs::path tree = scratch / "tree";
+    ASSERT_NO_FATAL_FAILURE(copy_source_tree(tree));
+    const fs::path missing = scratch / "missing";
+    const fs::path full = scratch / "full";
+    fs::create_directories(full);
+    const std::string environment = tool_environment(scratch);
+    struct Case {
+        std::string command;
+        bool full;        // a full TMPDIR (else one that does not exist)
+        std::string end;  // what the output ends with
+        bool whole;       // whether that is all of it
+    };
+    const std::string no_room = "Temporary files cannot be written in " + full.string() +
+                                " (TMPDIR): No space left on device\n";
+    const Case cases[] = {
+        {"tools/gallery maskfill", false,
+         "Temporary files cannot be written in " + missing.string() +
+             " (TMPDIR): No such file or directory\n",
+         true},
+        {"tools/gallery maskfill", true, no_room, true},
+        {"./run swatches", true, no_room + "Configuring failed; see above\n", false},
+    };
+    bool skipped = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command + (c.full ? " with a full TMPDIR" : " with a missing TMPDIR"));
+        if (c.full && !is_root()) {
+            skipped = true;
+            continue;
+        }
+        const std::string command = environment + c.command;
+        CommandRun run = run_command("cd " + quoted(tree) + " && " +
+                                     (c.full ? with_full_tmpdir(full, command)
+                                             : "TMPDIR=" + quoted(missing) + " " + command));
+        EXPECT_EQ(run.status, 1);
+        if (c.whole) {
+            EXPECT_EQ(run.output, c.end);
+            continue;
+        }
+        ASSERT_TRUE(ends_with(run.output, c.end)) << run.output;
+        // The compiler's own complaint, naming the file it could not write.
+        const std::string before = run.output.substr(0, run.output.size() - c.end.size());
+        EXPECT_NE(before.find(full.string() + "/"), std::string::npos) << run.output;
+        EXPECT_NE(before.find("No space left on device"), std::string::npos) << run.output;
+    }
+    if (skipped)
+        GTEST_SKIP() << "a full TMPDIR is a file system mounted for the test, which takes root";
+}
+
+// The one package kept of GLFW's Wayland build.
+fs::path kept_package(const fs::path& downloads)
+{
+    std::vector<fs::path> packages;
+    for (const fs::directory_entry& entry : fs::directory_iterator(downloads))
+        packages.push_back(entry.path());
+    return packages.size() == 1 ? packages[0] : fs::path();
+}
+
+// tools/wayland.sh keeps GLFW's Wayland build as a downloaded package and
+// an unpacked library. Either, damaged (a download cut short by a full
+// disk or Ctrl-C; a copy interrupted), is made whole again, the package by
+// downloading it again (from the network, as apt does), the library by
+// unpacking it again from the package.
+TEST(Scripts, ADamagedDownloadOfGlfwsWaylandBuildIsFetchedAgain)
+{
+    CommandRun offered = run_command("apt-cache show --no-all-versions libglfw3-wayland");
+    if (offered.status != 0)
+        GTEST_SKIP() << "apt offers no libglfw3-wayland here";
+    Scratch scratch;
+    const fs::path build = scratch / "build";
+    const fs::path downloads = build / "wayland" / "download";
+    const fs::path library = build / "wayland" / "glfw" / "libglfw.so.3";
+    fs::create_directories(downloads);
+    // A .deb cut short: its archive header and the start of its first member.
+    std::ofstream(downloads / "libglfw3-wayland_3.3.8-1_amd64.deb", std::ios::binary)
+        << "!<arch>\ndebian-binary   1658000000  0     0     100644  4         `\n2.";
+    const std::string unpack =
+        quoted(copy / "tools" / "wayland.sh") + " unpack-glfw " + quoted(build);
+    const std::string unpacking =
+        "Unpacking GLFW's Wayland build into " + build.string() + "/wayland/glfw\n";
+    const std::string whole_library =
+        "nm -D --defined-only " + quoted(library) + " | grep -qw glfwGetWaylandDisplay";
+
+    CommandRun fetched = run_command(unpack);
+    EXPECT_EQ(fetched.status, 0) << fetched.output;
+    EXPECT_EQ(fetched.output, unpacking +
+                                  (downloads / "libglfw3-wayland_3.3.8-1_amd64.deb").string() +
+                                  " does not unpack (damaged, or partly downloaded): "
+                                  "downloading it again\n");
+    const fs::path package = kept_package(downloads);
+    ASSERT_FALSE(package.empty()) << "one package kept in " << downloads;
+    EXPECT_EQ(run_command("dpkg-deb --fsys-tarfile " + quoted(package) + " >/dev/null").status, 0)
+        << package << " is not whole";
+    EXPECT_EQ(run_command(whole_library).status, 0) << library << " is not GLFW's Wayland build";
+
+    const fs::path file = fs::canonical(library);
+    fs::resize_file(file, fs::file_size(file) / 2);
+    CommandRun unpacked = run_command(unpack);
+    EXPECT_EQ(unpacked.status, 0) << unpacked.output;
+    EXPECT_EQ(unpacked.output, unpacking);
+    EXPECT_EQ(run_command(whole_library).status, 0) << library << " is still cut short";
+    EXPECT_EQ(kept_package(downloads), package);
+}
+
+// A learner starts programs from two terminals at once, and later moves
+// the checkout. In one clone: three runs at once (build/ first locked
+// here, so that each must wait), a rebuild with a TMPDIR that does not
+// exist (which the compiler passes over), and a run after the move.
+TEST(Scripts, RunsShareACheckoutAndFollowItWhenMoved)
+{
+    Scratch scratch;
+    const fs::path clone = scratch / "clone";
+    ASSERT_NO_FATAL_FAILURE(copy_source_tree(clone));
+    const std::string environment = tool_environment(scratch);
+    const std::string waiting =
+        "Waiting for another run to finish configuring or building build/\n";
+
+    fs::create_directories(clone / "build");
+    int lock = open((clone / "build" / ".lock").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    const std::vector<std::string> names = {"swatches", "maskfill", "tintpair"};
+    std::vector<std::unique_ptr<Started>> runs;
+    for (const std::string& name : names)
+        runs.push_back(std::make_unique<Started>(
+            "cd " + quoted(clone) + " && exec " + environment + "./run " + name,
+            scratch / (name + ".log")));
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_TRUE(runs[i]->wait_for_output(waiting))
+            << "./run " << names[i] << " did not say that it waits for build/; it said:\n"
+            << runs[i]->output();
+    close(lock);
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE("./run " + names[i] + " with two others at once");
+        EXPECT_EQ(wait_for_build(*runs[i]), 0) << runs[i]->output();
+        EXPECT_TRUE(ends_with(runs[i]->output(), saved_line(names[i]))) << runs[i]->output();
+        EXPECT_EQ(read_file(clone / "build" / (names[i] + ".png")).substr(0, 8), png_signature);
+    }
+
+    fs::last_write_time(clone / "toolkit" / "window.cpp", fs::file_time_type::clock::now());
+    CommandRun rebuilt =
+        run_command("cd " + quoted(clone) + " && TMPDIR=" + quoted(scratch / "missing") + " " +
+                    environment + "./run swatches");
+    EXPECT_EQ(rebuilt.status, 0);
+    EXPECT_EQ(rebuilt.output,
+              "Building swatches snapshot\n"
+              "Taking a picture of swatches on a private X server\n" +
+                  saved_line("swatches"));
+
+    const fs::path was = fs::canonical(clone);
+    const fs::path moved = scratch / "moved";
+    fs::rename(clone, moved);
+    Started after_move("cd " + quoted(moved) + " && exec " + environment + "./run swatches",
+                       scratch / "moved.log");
+    EXPECT_EQ(wait_for_build(after_move), 0);
+    EXPECT_EQ(after_move.output(),
+              "Configuring build/ afresh (-DBUILD_TESTING=OFF -DBUILD_TOOLS=ON): it was "
+              "configured for " +
+                  was.string() +
+                  "\nBuilding swatches snapshot\n"
+                  "Taking a picture of swatches on a private X server\n" +
+                  saved_line("swatches"));
+}
+
+// The children of parent whose command starts with word.
+std::vector<int> children_running(int parent, const std::string& word)
+{
+    std::vector<int> found;
+    for (const auto& [pid, command] : children(parent))
+        if (command.rfind(word, 0) == 0)
+            found.push_back(pid);
+    return found;
+}
+
+// The value of variable in the environment process pid started with.
+std::string started_with(int pid, const std::string& variable)
+{
+    std::istringstream environment(read_proc("/proc/" + std::to_string(pid) + "/environ"));
+    for (std::string entry; std::getline(environment, entry, '\0');)
+        if (entry.rfind(variable + "=", 0) == 0)
+            return entry.substr(variable.size() + 1);
+    return "";
+}
+
+// The snapshot tool (here on spincube, which never settles, so that it is
+// still waiting) ended by a signal: by SIGTERM or SIGINT, it ends its
+// program and its Xvfb as it always does (Xvfb removes its socket), then
+// ends by that signal; killed outright, they end with it.
+TEST(Scripts, SnapshotToolEndedBySignalLeavesNothingRunning)
+{
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    struct Case {
+        int signal;
+        bool ends_them_itself;
+    };
+    for (const Case c : {Case{SIGTERM, true}, Case{SIGINT, true}, Case{SIGKILL, false}}) {
+        SCOPED_TRACE(strsignal(c.signal));
+        Scratch scratch;
+        Started snapshot("exec " SNAPSHOT " " SPINCUBE " " +
+                             shell_quoted(listed_program("spincube").title) + " " +
+                             quoted(scratch / "spincube.png"),
+                         scratch / "snapshot.log");
+        // Xvfb, then the program, started and running.
+        auto end = Clock::now() + hang_deadline;
+        std::vector<int> program;
+        while ((program = children_running(snapshot.pid(), SPINCUBE)).empty() && Clock::now() < end)
+            pause_briefly();
+        ASSERT_EQ(program.size(), 1u) << "the snapshot tool's program did not start";
+        const std::string display = started_with(program[0], "DISPLAY");
+        ASSERT_EQ(display.rfind(':', 0), 0u) << "the program's DISPLAY: " << display;
+        const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
+        ASSERT_TRUE(fs::exists(socket)) << socket;
+
+        snapshot.signal(c.signal);
+        EXPECT_EQ(snapshot.wait_exit(hang_deadline), 128 + c.signal)
+            << "the snapshot tool's status; it said: " << snapshot.output();
+        EXPECT_EQ(left_running(), "") << "left running by the snapshot tool";
+        if (c.ends_them_itself) {
+            EXPECT_FALSE(fs::exists(socket)) << socket << ": Xvfb did not end as it does by itself";
+        }
+    }
+}
+
+// A rebuild replaces a running program's file (the linker writes a new one
+// in its place), and the kernel then names its executable "PATH (deleted)";
+// its messages still name it plainly.
+TEST(Scripts, ProgramRebuiltWhileItRunsNamesItselfPlainly)
+{
+    Scratch scratch;
+    const fs::path program = scratch / "maskfill";
+    fs::copy_file(MASKFILL, program);
+    Server server;
+    Program running(server, program.string());
+    running.find_window(listed_program("maskfill").title);
+    fs::copy_file(MASKFILL, scratch / "maskfill.new");
+    fs::rename(scratch / "maskfill.new", program);
+    server.stop();
+    EXPECT_EQ(running.wait_exit(), 1);
+    EXPECT_EQ(running.errors(), "maskfill: lost the connection to the display\n");
+}
+
+// A stand-in for Debian's base system, for tools/fresh-machine to make
+// machines of: a tar of a root holding sh (dash), env, sleep, xev and the
+// libraries they load, where bash, which ./run names, is a script of sh.
+void make_stand_in_base(const fs::path& base, const std::string& bash)
+{
+    const fs::path root = base.parent_path() / "stand-in";
+    fs::remove_all(root);
+    for (const char* directory : {"usr/bin", "usr/lib", "usr/lib64", "etc", "dev", "proc", "sys",
+                                  "tmp", "root", "var/cache/apt/archives"})
+        fs::create_directories(root / directory);
+    for (const char* link : {"bin", "lib", "lib64"})
+        fs::create_directory_symlink(std::string("usr/") + link, root / link);
+    CommandRun copied = run_command(
+        "cd " + quoted(root) +
+        " && for tool in dash env sleep xev; do"
+        " path=$(command -v $tool) && cp -L \"$path\" usr/bin/ &&"
+        " for library in $(ldd \"$path\" | grep -o '/[^ ]*'); do cp -L --parents \"$library\" .;"
+        " done || exit 1; done && ln -s dash usr/bin/sh");
+    ASSERT_EQ(copied.status, 0) << copied.output;
+    std::ofstream(root / "usr/bin/bash") << "#!/bin/sh\n" << bash << "\n";
+    fs::permissions(root / "usr/bin/bash",
+                    fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
+    copied = run_command("tar -C " + quoted(root) + " -cf " + quoted(base) + " .");
+    ASSERT_EQ(copied.status, 0) << copied.output;
+    fs::remove_all(root);
+}
+
+// The processes whose root directory is in directory (on a machine made
+// there), by id.
+std::vector<int> processes_rooted_in(const fs::path& directory)
+{
+    const std::string prefix = fs::weakly_canonical(directory).string() + "/";
+    std::vector<int> found;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code unreadable;
+        fs::path root = fs::read_symlink(entry.path() / "root", unreadable);
+        if (!unreadable && (root.string() + "/").rfind(prefix, 0) == 0)
+            found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+// tools/fresh-machine's own work, on machines made from a stand-in base
+// (its cases' results are the real machines' business): Ctrl-C during a
+// case ends it, with Ctrl-C's status, and the display case ends and is
+// cleaned up, by the tree's own path and through a symlink to it. Either
+// way nothing is left: no process in a machine, no machine, nothing else
+// it started.
+TEST(Scripts, FreshMachineEndsItsCasesByAnyPathAndOnCtrlC)
+{
+    if (!is_root())
+        GTEST_SKIP() << "tools/fresh-machine needs root: it makes chroots";
+    if (fs::exists("/etc/fresh-machine"))
+        GTEST_SKIP() << "on a machine tools/fresh-machine made, where it makes none";
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    Scratch scratch;
+    const fs::path tree = scratch / "tree";
+    ASSERT_NO_FATAL_FAILURE(copy_source_tree(tree));
+    CommandRun committed = run_command("cd " + quoted(tree) +
+                                       " && git init -q && git add -A && git -c user.name=test -c "
+                                       "user.email=test@localhost commit -qm 'the tree as it is'");
+    ASSERT_EQ(committed.status, 0) << committed.output;
+    const fs::path link = scratch / "link";
+    fs::create_directory_symlink(tree, link);
+    const fs::path work = tree / "build" / "fresh-machine" / "debian-12";
+    fs::create_directories(work);
+    const std::string title = listed_program("swatches").title;
+    const std::string environment = tool_environment(scratch);
+
+    struct Case {
+        const char* what;
+        fs::path top;
+        std::string bash;  // what ./run does on the machines
+        bool interrupted;  // by Ctrl-C while ./run runs without a display
+    };
+    const Case cases[] = {
+        {"Ctrl-C during a case", tree, "exec sleep infinity", true},
+        {"Ctrl-C during a case, through a symlink", link, "exec sleep infinity", true},
+        {"the display case, through a symlink", link,
+         "[ -z \"${DISPLAY:-}\" ] || exec xev -name " + shell_quoted(title) + " >/dev/null\nexit 1",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(make_stand_in_base(work / "base.tar", c.bash));
+        Started run("cd " + quoted(c.top) + " && exec " + environment + "tools/fresh-machine 12",
+                    scratch / "fresh-machine.log");
+        std::optional<int> status;
+        if (c.interrupted) {
+            auto end = Clock::now() + hang_deadline;
+            while (processes_rooted_in(work / "headless").empty() && Clock::now() < end &&
+                   !run.wait_exit(milliseconds(0)))
+                pause_briefly();
+            ASSERT_FALSE(processes_rooted_in(work / "headless").empty())
+                << "./run never ran on the machine:\n"
+                << run.output();
+            run.signal_job(SIGINT);
+            status = run.wait_exit(hang_deadline);
+            EXPECT_EQ(status, 128 + SIGINT) << run.output();
+        } else {
+            // Three cases, each bounded by the hang deadline.
+            status = run.wait_exit(3 * hang_deadline);
+            EXPECT_EQ(status, 1) << run.output();  // the stand-in fails the other two
+            EXPECT_NE(
+                read_file(work / "display.log").find("The window \"" + title + "\" appeared\n"),
+                std::string::npos)
+                << read_file(work / "display.log");
+        }
+        EXPECT_TRUE(status.has_value()) << "tools/fresh-machine had not ended:\n" << run.output();
+        EXPECT_EQ(processes_rooted_in(work).size(), 0u) << "processes left on the machines";
+        for (const char* machine : {"headless", "display", "unprivileged"})
+            EXPECT_FALSE(fs::exists(work / machine)) << "the machine " << machine << " was left";
+        EXPECT_EQ(left_running(), "") << "left running by tools/fresh-machine";
+    }
+}
+
+}  // namespace
