@@ -7,6 +7,7 @@
 // source tree's tracked files as they are, as in a user's clone.
 #include "shell.h"
 
+#include <chosen_display.h>
 #include <harness.h>
 #include <programs.h>
 
