@@ -420,6 +420,12 @@ TEST(Scripts, ADamagedDownloadOfGlfwsWaylandBuildIsFetchedAgain)
     CommandRun offered = run_command("apt-cache show --no-all-versions libglfw3-wayland");
     if (offered.status != 0)
         GTEST_SKIP() << "apt offers no libglfw3-wayland here";
+    CommandRun own_wayland =
+        run_command("bash -c " + shell_quoted(". " + quoted(copy / "tools" / "wayland.sh") +
+                                              " && glfw_runs_on_wayland " + quoted(MASKFILL)));
+    if (own_wayland.status == 0)
+        GTEST_SKIP() << "the system's GLFW runs on Wayland itself (3.4 and later): no copy of "
+                        "GLFW 3.3's Wayland build is kept";
     Scratch scratch;
     const fs::path build = scratch / "build";
     const fs::path downloads = build / "wayland" / "download";
