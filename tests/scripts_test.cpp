@@ -375,10 +375,21 @@ TEST(Scripts, ATemporaryDirectoryThatCannotBeWrittenIsNamedAndHidesNoError)
         {"tools/gallery maskfill", true, no_room, true},
         {"./run swatches", true, no_room + "Configuring failed; see above\n", false},
     };
+    // A mount namespace of its own takes root, and a root directory that is
+    // a mount point (not so in a chroot made from a plain directory).
+    std::string no_full_tmpdir;
+    if (!is_root()) {
+        no_full_tmpdir = "a full TMPDIR is a file system mounted for the test, which takes root";
+    } else if (CommandRun probe = run_command("unshare --mount true"); probe.status != 0) {
+        no_full_tmpdir =
+            "a full TMPDIR is a file system mounted in a mount namespace of its own, "
+            "which cannot be made here: " +
+            probe.output;
+    }
     bool skipped = false;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command + (c.full ? " with a full TMPDIR" : " with a missing TMPDIR"));
-        if (c.full && !is_root()) {
+        if (c.full && !no_full_tmpdir.empty()) {
             skipped = true;
             continue;
         }
@@ -398,7 +409,7 @@ TEST(Scripts, ATemporaryDirectoryThatCannotBeWrittenIsNamedAndHidesNoError)
         EXPECT_NE(before.find("No space left on device"), std::string::npos) << run.output;
     }
     if (skipped)
-        GTEST_SKIP() << "a full TMPDIR is a file system mounted for the test, which takes root";
+        GTEST_SKIP() << no_full_tmpdir;
 }
 
 // The one package kept of GLFW's Wayland build.
