@@ -333,6 +333,14 @@ TEST(Scripts, GalleryRewritesTheReadmeKeepingItsModeAndOwner)
         << "nothing left beside the README";
 }
 
+// Why no mount namespace can be made here, as root: in a chroot whose
+// root directory is no mount point; empty where one can.
+std::string cannot_make_mount_namespace()
+{
+    CommandRun probe = run_command("unshare --mount true");
+    return probe.status == 0 ? "" : "no mount namespace can be made here: " + probe.output;
+}
+
 // The command line that runs command with TMPDIR a file system with no
 // room left: a small one of its own, filled, mounted in a mount namespace
 // of the command's own (which takes root).
@@ -375,17 +383,9 @@ TEST(Scripts, ATemporaryDirectoryThatCannotBeWrittenIsNamedAndHidesNoError)
         {"tools/gallery maskfill", true, no_room, true},
         {"./run swatches", true, no_room + "Configuring failed; see above\n", false},
     };
-    // A mount namespace of its own takes root, and a root directory that is
-    // a mount point (not so in a chroot made from a plain directory).
-    std::string no_full_tmpdir;
-    if (!is_root()) {
-        no_full_tmpdir = "a full TMPDIR is a file system mounted for the test, which takes root";
-    } else if (CommandRun probe = run_command("unshare --mount true"); probe.status != 0) {
-        no_full_tmpdir =
-            "a full TMPDIR is a file system mounted in a mount namespace of its own, "
-            "which cannot be made here: " +
-            probe.output;
-    }
+    const std::string no_full_tmpdir =
+        !is_root() ? "a full TMPDIR is a file system mounted for the test, which takes root"
+                   : cannot_make_mount_namespace();
     bool skipped = false;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command + (c.full ? " with a full TMPDIR" : " with a missing TMPDIR"));
@@ -667,6 +667,8 @@ TEST(Scripts, FreshMachineEndsItsCasesByAnyPathAndOnCtrlC)
         GTEST_SKIP() << "tools/fresh-machine needs root: it makes chroots";
     if (fs::exists("/etc/fresh-machine"))
         GTEST_SKIP() << "on a machine tools/fresh-machine made, where it makes none";
+    if (std::string why = cannot_make_mount_namespace(); !why.empty())
+        GTEST_SKIP() << "tools/fresh-machine runs each case in a mount namespace, and " << why;
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     Scratch scratch;
     const fs::path tree = scratch / "tree";
