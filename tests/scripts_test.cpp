@@ -553,6 +553,26 @@ std::string started_with(int pid, const std::string& variable)
     return "";
 }
 
+// Which file is at path, if any: a file made there later, even one given
+// the same inode number, has another change time.
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+    timespec changed;
+};
+std::optional<FileIdentity> identity_of(const fs::path& path)
+{
+    struct stat status;
+    if (lstat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return FileIdentity{status.st_dev, status.st_ino, status.st_ctim};
+}
+bool same_file(const std::optional<FileIdentity>& a, const std::optional<FileIdentity>& b)
+{
+    return a && b && a->device == b->device && a->inode == b->inode &&
+           a->changed.tv_sec == b->changed.tv_sec && a->changed.tv_nsec == b->changed.tv_nsec;
+}
+
 // The snapshot tool (here on spincube, which never settles, so that it is
 // still waiting) ended by a signal: by SIGTERM or SIGINT, it ends its
 // program and its Xvfb as it always does (Xvfb removes its socket), then
@@ -580,14 +600,18 @@ TEST(Scripts, SnapshotToolEndedBySignalLeavesNothingRunning)
         const std::string display = started_with(program[0], "DISPLAY");
         ASSERT_EQ(display.rfind(':', 0), 0u) << "the program's DISPLAY: " << display;
         const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
-        ASSERT_TRUE(fs::exists(socket)) << socket;
+        const std::optional<FileIdentity> its_socket = identity_of(socket);
+        ASSERT_TRUE(its_socket) << socket;
 
         snapshot.signal(c.signal);
         EXPECT_EQ(snapshot.wait_exit(hang_deadline), 128 + c.signal)
             << "the snapshot tool's status; it said: " << snapshot.output();
         EXPECT_EQ(left_running(), "") << "left running by the snapshot tool";
+        // Another test's Xvfb may since have taken the display number, and
+        // made a socket of its own there.
         if (c.ends_them_itself) {
-            EXPECT_FALSE(fs::exists(socket)) << socket << ": Xvfb did not end as it does by itself";
+            EXPECT_FALSE(same_file(identity_of(socket), its_socket))
+                << socket << " is still there: Xvfb did not end as it does by itself";
         }
     }
 }
