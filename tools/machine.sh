@@ -1,0 +1,165 @@
+# Sourced by tools/fresh-machine, after tools/setup.sh: making, entering
+# and ending its brand-new Debian machines. A machine is a new copy of its
+# release's base tree (made once with mmdebstrap, kept as
+# build/fresh-machine/debian-RELEASE/base.tar) with this tree's HEAD cloned
+# into /project; what runs there runs in a mount and process namespace of
+# its own, so its mounts and processes end with it, however it ends.
+
+# A case that hangs is ended after this many seconds, which the slowest
+# (./check, everything installed from nothing) stays well within.
+case_deadline=3600
+
+# end_processes_in ROOT: kills every process whose root directory is the
+# machine at ROOT, and waits until they are gone. The first of them is the
+# first process of the case's process namespace: with it go all the others,
+# the namespace's mounts with the last. A process's root is the same
+# directory as ROOT, by whatever path either was reached.
+end_processes_in() {
+    local root=$1 proc pids
+    for _ in $(seq 100); do
+        pids=()
+        for proc in /proc/[0-9]*; do
+            [ "$proc/root" -ef "$root" ] && pids+=("${proc#/proc/}")
+        done
+        [ ${#pids[@]} -eq 0 ] && return 0
+        kill -KILL "${pids[@]}" 2>/dev/null || true
+        sleep 0.1
+    done
+    echo "Processes of the machine at $root did not end" >&2
+    return 1
+}
+
+# The machines of this run and what runs for them (each case's chain into
+# its machine, Xvfb); each ended and removed once its case has ended, and
+# whatever is left at the end, however it ends.
+machines=()
+started=()
+remove_machines() {
+    local machine pid
+    for machine in "${machines[@]}"; do
+        end_processes_in "$machine" && rm -rf --one-file-system "$machine"
+    done
+    machines=()
+    for pid in "${started[@]}"; do
+        end_started "$pid"
+    done
+    started=()
+}
+at_exit remove_machines
+
+# still_running PID: whether PID, started in the background by this run,
+# still runs. Asked of bash's jobs, not of the kernel: once bash has reaped
+# it, its id may be another process's.
+still_running() {
+    jobs -rp | grep -qx "$1"
+}
+
+# end_started PID: ends a process this run started (a case's chain, whose
+# machine's processes are gone already, or Xvfb): SIGTERM, then SIGKILL if
+# it is still there 5 seconds on.
+end_started() {
+    still_running "$1" || return 0
+    kill "$1" 2>/dev/null || true
+    for _ in $(seq 50); do
+        still_running "$1" || return 0
+        sleep 0.1
+    done
+    kill -KILL "$1" 2>/dev/null || true
+}
+
+# The codename mmdebstrap knows each release by.
+codename() {
+    case $1 in
+    12) echo bookworm ;;
+    13) echo trixie ;;
+    esac
+}
+
+# use_release RELEASE: the work directory of that release's machines, its
+# base tree (made if missing) and apt's downloads.
+use_release() {
+    release=$1
+    work=$top/build/fresh-machine/debian-$release
+    base=$work/base.tar
+    archives=$work/archives  # apt's downloaded packages, shared by the cases
+    mkdir -p "$work" "$archives/partial"
+    [ -s "$base" ] && return 0
+    step "Making a minimal Debian $release with mmdebstrap into ${base#"$top"/}"
+    # mmdebstrap takes the tree's format from the file name's ending.
+    run_step mmdebstrap --variant=apt --include=git,ca-certificates "$(codename "$release")" \
+        "$work/base.new.tar" || { echo "mmdebstrap failed" >&2; exit 1; }
+    mv "$work/base.new.tar" "$base"
+}
+
+# new_machine NAME: a new copy of the base tree with this tree's HEAD
+# cloned into /project, as a newcomer's clone; sets root to its path.
+new_machine() {
+    root=$work/$1
+    rm -rf --one-file-system "$root"
+    mkdir -p "$root"
+    machines+=("$root")
+    tar -xf "$base" -C "$root" &&
+        cp /etc/resolv.conf "$root/etc/resolv.conf" &&
+        touch "$root/etc/fresh-machine" &&
+        git clone --quiet --no-hardlinks "$top" "$root/project" &&
+        git -C "$root/project" checkout --quiet --detach "$(git -C "$top" rev-parse HEAD)"
+}
+
+# in_machine ROOT USER [VARIABLE=VALUE...] -- COMMAND: runs COMMAND with sh
+# in /project on the machine as USER (root or nobody), with only these
+# variables besides PATH, HOME and TERM. /dev, /proc, /sys, apt's shared
+# downloads and, when DISPLAY is given, the X server's sockets are mounted
+# in a namespace of its own; when the command ends, or this one is killed,
+# every process started in there is ended and the mounts are gone. It
+# becomes that command (call it in a subshell: start_in_machine), so that
+# ending it ends the case.
+in_machine() {
+    local root=$1 user=$2
+    shift 2
+    local variables=(PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin TERM=dumb)
+    while [ "$1" != -- ]; do
+        variables+=("$1")
+        shift
+    done
+    shift
+    local userspec=0:0 home=/root
+    [ "$user" = nobody ] && userspec=65534:65534 home=/nonexistent
+    local x11_sockets=
+    case " ${variables[*]} " in *" DISPLAY="*) x11_sockets=/tmp/.X11-unix ;; esac
+    # Each link of the chain ends with the one before, should this tool be
+    # killed outright.
+    exec setpriv --pdeathsig KILL timeout --kill-after=10 "$case_deadline" \
+        setpriv --pdeathsig KILL unshare --mount --propagation private --pid --fork --kill-child \
+        sh -euc '
+            root=$1 archives=$2 x11_sockets=$3 userspec=$4
+            shift 4
+            mount --rbind /dev "$root/dev"
+            mount -t proc proc "$root/proc"
+            mount --rbind -o ro /sys "$root/sys"
+            mount --bind "$archives" "$root/var/cache/apt/archives"
+            if [ -n "$x11_sockets" ]; then
+                mkdir -p "$root$x11_sockets"
+                mount --bind "$x11_sockets" "$root$x11_sockets"
+            fi
+            exec chroot --userspec="$userspec" "$root" "$@"
+        ' sh "$root" "$archives" "$x11_sockets" "$userspec" \
+        env -i HOME="$home" "${variables[@]}" sh -c 'cd /project && exec "$@"' sh "$@"
+}
+
+# start_in_machine ARGUMENT...: in_machine in the background, its process
+# id in started (and in machine_pid), ended when the case is. timeout puts
+# the case in a process group of its own, which a terminal's Ctrl-C never
+# reaches, and bash runs no trap until a command it waits for in the
+# foreground ends; run_in_machine waits with the wait builtin, which gives
+# way to a signal at once.
+start_in_machine() {
+    (in_machine "$@") &
+    machine_pid=$!
+    started+=("$machine_pid")
+}
+
+# run_in_machine ARGUMENT...: in_machine, waited for; its status.
+run_in_machine() {
+    start_in_machine "$@"
+    wait "$machine_pid"
+}
