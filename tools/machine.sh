@@ -9,6 +9,15 @@
 # (./check, everything installed from nothing) stays well within.
 case_deadline=3600
 
+# Why no machine can be entered here, printed: each is entered in a mount
+# namespace of its own, which a container without CAP_SYS_ADMIN cannot
+# make, nor a chroot of a plain directory; fails where one can be made.
+mount_namespace_fault() {
+    local fault
+    fault=$(unshare --mount --propagation private --pid --fork --kill-child true 2>&1) && return 1
+    echo "${fault:-unshare failed}" | head -1
+}
+
 # end_processes_in ROOT: kills every process whose root directory is the
 # machine at ROOT, and waits until they are gone. The first of them is the
 # first process of the case's process namespace: with it go all the others,
