@@ -1,8 +1,9 @@
-// tools/fresh-machine's own work, as its real machines cannot show it:
-// where no mount namespace can be made it says why once and makes
-// nothing. Each run is in a scratch clone of the source tree's tracked
-// files as they are, with stand-ins for apt-get and mmdebstrap on PATH, so
-// that nothing is ever installed or downloaded.
+// tools/fresh-machine's own work, on machines made from a stand-in base
+// (what the real machines' cases find is theirs to say): where no mount
+// namespace can be made it says why once and makes nothing; a damaged
+// base is made again. Each run is in a scratch clone of the source tree's
+// tracked files as they are, with stand-ins for apt-get and mmdebstrap on
+// PATH, so that nothing is ever installed or downloaded.
 #include "shell.h"
 
 #include <harness.h>
@@ -47,6 +48,18 @@ std::string cannot_make_mount_namespace()
 {
     CommandRun probe = run_command("unshare --mount true");
     return probe.status == 0 ? "" : "no mount namespace can be made here: " + probe.output;
+}
+
+// Why tools/fresh-machine cannot make its machines here; empty where it can.
+std::string cannot_make_machines()
+{
+    if (geteuid() != 0)
+        return "tools/fresh-machine needs root: it makes chroots";
+    if (fs::exists("/etc/fresh-machine"))
+        return "on a machine tools/fresh-machine made, where it makes none";
+    if (std::string why = cannot_make_mount_namespace(); !why.empty())
+        return "tools/fresh-machine runs each case in a mount namespace, and " + why;
+    return "";
 }
 
 // A scratch directory holding a committed clone of the source tree's
@@ -104,6 +117,120 @@ public:
 private:
     fs::path path_;
 };
+
+// A stand-in for Debian's base system as a tar at base: a root holding sh
+// (dash), env, sleep and the libraries they load, where bash, which ./run
+// names, is a script of sh that runs bash_script. Its members come in a
+// known order, var/ (holding apt's archives) last.
+void make_stand_in_base(const fs::path& base, const std::string& bash_script)
+{
+    const fs::path root = base.parent_path() / "stand-in";
+    fs::remove_all(root);
+    for (const char* directory : {"usr/bin", "usr/lib", "usr/lib64", "etc", "dev", "proc", "sys",
+                                  "tmp", "root", "var/cache/apt/archives"})
+        fs::create_directories(root / directory);
+    for (const char* link : {"bin", "lib", "lib64"})
+        fs::create_directory_symlink(std::string("usr/") + link, root / link);
+    CommandRun made = run_command(
+        "cd " + quoted(root) +
+        " && for tool in dash env sleep; do"
+        " path=$(command -v $tool) && cp -L \"$path\" usr/bin/ &&"
+        " for library in $(ldd \"$path\" | grep -o '/[^ ]*'); do cp -L --parents \"$library\" .;"
+        " done || exit 1; done && ln -s dash usr/bin/sh");
+    ASSERT_EQ(made.status, 0) << made.output;
+    write_script(root / "usr/bin/bash", bash_script);
+    made = run_command("cd " + quoted(root) + " && tar -cf " + quoted(base) +
+                       " bin lib lib64 etc dev proc sys tmp root usr var");
+    ASSERT_EQ(made.status, 0) << made.output;
+    fs::remove_all(root);
+}
+
+// The block (of 512 bytes) where member starts in the tar at archive.
+long block_of(const fs::path& archive, const std::string& member)
+{
+    CommandRun listed = run_command("tar --block-number -tf " + quoted(archive) +
+                                    " | sed -n 's|^block \\([0-9]*\\): " + member + "$|\\1|p'");
+    EXPECT_EQ(listed.status, 0) << listed.output;
+    EXPECT_NE(listed.output, "") << member << " is not in " << archive;
+    return listed.output.empty() ? 0 : std::stol(listed.output);
+}
+
+// Waits until condition holds, or the hang deadline passes; whether it held.
+template <typename Condition>
+bool wait_until(Condition condition)
+{
+    auto end = Clock::now() + hang_deadline;
+    while (!condition()) {
+        if (Clock::now() >= end)
+            return condition();
+        pause_briefly();
+    }
+    return true;
+}
+
+// A file of /proc; empty where its process has gone meanwhile.
+std::string read_proc(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The processes with a given parent, or whose root directory is in a
+// directory (on a machine made there), by id with their command lines.
+std::map<int, std::string> processes(int parent, const fs::path& directory = {})
+{
+    const std::string prefix =
+        directory.empty() ? "" : fs::weakly_canonical(directory).string() + "/";
+    std::map<int, std::string> found;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        if (prefix.empty()) {
+            std::string stat = read_proc(entry.path() / "stat");
+            size_t after_name = stat.rfind(')');
+            if (after_name == std::string::npos)
+                continue;
+            std::istringstream fields(stat.substr(after_name + 2));
+            std::string state;
+            int parent_of_it = 0;
+            fields >> state >> parent_of_it;
+            if (parent_of_it != parent)
+                continue;
+        } else {
+            std::error_code unreadable;
+            fs::path root = fs::read_symlink(entry.path() / "root", unreadable);
+            if (unreadable || (root.string() + "/").rfind(prefix, 0) != 0)
+                continue;
+        }
+        std::string command = read_proc(entry.path() / "cmdline");
+        for (char& c : command)
+            c = c == '\0' ? ' ' : c;
+        found[std::stoi(name)] = command;
+    }
+    return found;
+}
+// Waits until this process (a subreaper: the orphans of those it started
+// are its children) has no child left; at the hang deadline, kills those
+// still there. Returns what they were: empty where nothing was left.
+std::string left_running()
+{
+    std::map<int, std::string> left;
+    wait_until([&] {
+        while (waitpid(-1, nullptr, WNOHANG) > 0)
+            ;
+        return (left = processes(getpid())).empty();
+    });
+    std::string named;
+    for (const auto& [pid, command] : left) {
+        named += "[" + std::to_string(pid) + "] " + command + "\n";
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    return named;
+}
 
 // The command line that runs command as the root of a chroot at root, a
 // plain directory (no mount point) that holds this machine's /usr, /etc,
@@ -175,6 +302,57 @@ TEST(FreshMachine, SaysOnceWhyNoMountNamespaceCanBeMadeAndMakesNothing)
     if (skipped)
         GTEST_SKIP() << "a chroot of a plain directory is made in a mount namespace, and "
                      << no_mount_namespace;
+}
+
+// A kept base that does not unpack whole, cut short inside a file (tar
+// fails) or between two files (tar unpacks what there is and says
+// nothing), is named, said to be damaged, and made again: the cases then
+// run on the machines made of it.
+TEST(FreshMachine, MakesAgainABaseThatDoesNotUnpackWhole)
+{
+    if (std::string why = cannot_make_machines(); !why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    Scratch scratch;
+    ASSERT_NO_FATAL_FAILURE(scratch.make_tree());
+    ASSERT_NO_FATAL_FAILURE(
+        make_stand_in_base(scratch.good_base(), "echo \"./run ran on the machine\"\nexit 1\n"));
+    struct Case {
+        const char* damage;
+        long bytes;       // how much of the good base is kept
+        std::string why;  // how it is said to be damaged
+    };
+    const Case cases[] = {
+        {"cut short inside a file", block_of(scratch.good_base(), "usr/bin/dash") * 512 + 1024,
+         "tar: Unexpected EOF in archive"},
+        {"cut short between two files", block_of(scratch.good_base(), "var/") * 512,
+         "it ends without the blocks that end an archive: cut short"},
+    };
+    const fs::path base = scratch.work() / "base.tar";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damage);
+        fs::create_directories(scratch.work());
+        CommandRun damaged = run_command("head -c " + std::to_string(c.bytes) + " " +
+                                         quoted(scratch.good_base()) + " >" + quoted(base));
+        ASSERT_EQ(damaged.status, 0) << damaged.output;
+
+        CommandRun run = run_command(scratch.fresh_machine());
+        EXPECT_EQ(run.status, 1) << run.output;  // the stand-in fails every case
+        EXPECT_NE(run.output.find("build/fresh-machine/debian-12/base.tar does not unpack whole (" +
+                                  c.why + "): making it again\n"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_TRUE(fs::exists(scratch.mmdebstrap_ran())) << "mmdebstrap did not run";
+        EXPECT_TRUE(read_file(base.string()) == read_file(scratch.good_base().string()))
+            << base << " is not the base mmdebstrap made";
+        const std::string headless = read_file((scratch.work() / "headless.log").string());
+        EXPECT_NE(headless.find("./run ran on the machine\n"), std::string::npos)
+            << "./run did not run on the machine; it said:\n"
+            << headless;
+        EXPECT_EQ(left_running(), "") << "left running by tools/fresh-machine";
+        fs::remove_all(scratch.tree() / "build");
+        fs::remove(scratch.mmdebstrap_ran());
+    }
 }
 
 }  // namespace

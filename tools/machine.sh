@@ -84,19 +84,47 @@ codename() {
     esac
 }
 
+# tar_fault ARCHIVE: why ARCHIVE does not unpack whole, printed; fails if
+# it does. Cut short inside a file, tar says so; cut short between two
+# files, it unpacks what is there and says nothing, but the two blocks of
+# zeros that end every archive are missing.
+tar_fault() {
+    local listing status=0 said
+    listing=$(LC_ALL=C tar --block-number -tf "$1" 2>&1) || status=$?
+    said=$(grep -m1 '^tar: ' <<<"$listing") || true
+    if [ "$status" -ne 0 ] || [ -n "$said" ]; then
+        echo "${said:-tar failed}"
+    elif [[ $(tail -1 <<<"$listing") != *': ** Block of NULs **' ]]; then
+        echo "it ends without the blocks that end an archive: cut short"
+    else
+        return 1
+    fi
+}
+
 # use_release RELEASE: the work directory of that release's machines, its
-# base tree (made if missing) and apt's downloads.
+# base tree (made if missing, or made again if it does not unpack whole)
+# and apt's downloads.
 use_release() {
+    local fault
     release=$1
     work=$top/build/fresh-machine/debian-$release
     base=$work/base.tar
     archives=$work/archives  # apt's downloaded packages, shared by the cases
     mkdir -p "$work" "$archives/partial"
-    [ -s "$base" ] && return 0
+    if [ -s "$base" ]; then
+        fault=$(tar_fault "$base") || return 0
+        step "${base#"$top"/} does not unpack whole ($fault): making it again"
+        rm -f "$base"
+    fi
     step "Making a minimal Debian $release with mmdebstrap into ${base#"$top"/}"
     # mmdebstrap takes the tree's format from the file name's ending.
     run_step mmdebstrap --variant=apt --include=git,ca-certificates "$(codename "$release")" \
         "$work/base.new.tar" || { echo "mmdebstrap failed" >&2; exit 1; }
+    if fault=$(tar_fault "$work/base.new.tar"); then
+        echo "mmdebstrap made ${work#"$top"/}/base.new.tar," \
+            "which does not unpack whole: $fault" >&2
+        exit 1
+    fi
     mv "$work/base.new.tar" "$base"
 }
 
