@@ -1,9 +1,10 @@
 // tools/fresh-machine's own work, on machines made from a stand-in base
 // (what the real machines' cases find is theirs to say): where no mount
 // namespace can be made it says why once and makes nothing; a damaged
-// base is made again. Each run is in a scratch clone of the source tree's
-// tracked files as they are, with stand-ins for apt-get and mmdebstrap on
-// PATH, so that nothing is ever installed or downloaded.
+// base is made again; a second run on the same release waits for the
+// first. Each run is in a scratch clone of the source tree's tracked files
+// as they are, with stand-ins for apt-get and mmdebstrap on PATH, so that
+// nothing is ever installed or downloaded.
 #include "shell.h"
 
 #include <harness.h>
@@ -155,6 +156,60 @@ long block_of(const fs::path& archive, const std::string& member)
     return listed.output.empty() ? 0 : std::stol(listed.output);
 }
 
+// A shell command line run in the background in a process group of its
+// own, as a terminal runs a job, its standard output and error in a file.
+class Started {
+public:
+    Started(const std::string& command, const fs::path& output) : output_(output)
+    {
+        pid_ = fork();
+        if (pid_ == 0) {
+            setpgid(0, 0);
+            int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int null = open("/dev/null", O_RDONLY);
+            dup2(null, 0);
+            dup2(out, 1);
+            dup2(out, 2);
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        setpgid(pid_, pid_);
+    }
+    ~Started()
+    {
+        if (!status_) {
+            kill(-pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Started(const Started&) = delete;
+    Started& operator=(const Started&) = delete;
+
+    std::string output() const { return read_file(output_); }
+
+    // Whether it has ended (its status in status()).
+    bool ended()
+    {
+        int status = 0;
+        if (!status_ && waitpid(pid_, &status, WNOHANG) == pid_)
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return status_.has_value();
+    }
+    // Its status once it has ended; nothing if it has not within deadline.
+    std::optional<int> wait_exit(milliseconds deadline)
+    {
+        auto end = Clock::now() + deadline;
+        while (!ended() && Clock::now() < end)
+            pause_briefly();
+        return status_;
+    }
+
+private:
+    fs::path output_;
+    int pid_ = -1;
+    std::optional<int> status_;
+};
+
 // Waits until condition holds, or the hang deadline passes; whether it held.
 template <typename Condition>
 bool wait_until(Condition condition)
@@ -212,6 +267,11 @@ std::map<int, std::string> processes(int parent, const fs::path& directory = {})
     }
     return found;
 }
+std::map<int, std::string> rooted_in(const fs::path& directory)
+{
+    return processes(0, directory);
+}
+
 // Waits until this process (a subreaper: the orphans of those it started
 // are its children) has no child left; at the hang deadline, kills those
 // still there. Returns what they were: empty where nothing was left.
@@ -353,6 +413,69 @@ TEST(FreshMachine, MakesAgainABaseThatDoesNotUnpackWhole)
         fs::remove_all(scratch.tree() / "build");
         fs::remove(scratch.mmdebstrap_ran());
     }
+}
+
+// Two runs on one release in one clone: the second says that it waits,
+// and waits, leaving the first's machine alone, until the first has
+// ended; then it runs every case itself. Nothing is left of either: no
+// machine, no process on one, nothing else they started (Xvfb).
+TEST(FreshMachine, ASecondRunOnTheSameReleaseWaitsForTheFirst)
+{
+    if (std::string why = cannot_make_machines(); !why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    Scratch scratch;
+    ASSERT_NO_FATAL_FAILURE(scratch.make_tree());
+    const fs::path work = scratch.work();
+    const fs::path headless = work / "headless";
+    fs::create_directories(work);
+    // ./run without a display, as root, waits until the test lets it end.
+    ASSERT_NO_FATAL_FAILURE(
+        make_stand_in_base(work / "base.tar",
+                           "if [ -z \"${DISPLAY:-}\" ] && [ \"$HOME\" = /root ]; then\n"
+                           "    until [ -e /project/go ]; do sleep 0.1; done\n"
+                           "fi\nexit 1\n"));
+    const std::string waiting =
+        "Waiting for another tools/fresh-machine to finish with build/fresh-machine/debian-12/\n";
+    const std::string first_case = "On a brand-new Debian 12: ./run swatches without a display";
+
+    Started first(scratch.fresh_machine(), scratch / "first.log");
+    ASSERT_TRUE(wait_until([&] { return !rooted_in(headless).empty() || first.ended(); }))
+        << "the first run's ./run never ran on its machine:\n"
+        << first.output();
+    const std::map<int, std::string> firsts_machine = rooted_in(headless);
+    ASSERT_FALSE(firsts_machine.empty()) << "the first run ended:\n" << first.output();
+
+    Started second(scratch.fresh_machine(), scratch / "second.log");
+    ASSERT_TRUE(wait_until([&] {
+        const std::string said = second.output();
+        return said.find(waiting) != std::string::npos ||
+               said.find(first_case) != std::string::npos || second.ended();
+    })) << "the second run said nothing:\n"
+        << second.output();
+    ASSERT_EQ(second.output(), waiting) << "the second run did not wait";
+    EXPECT_EQ(rooted_in(headless), firsts_machine) << "the first run's machine was disturbed";
+
+    std::ofstream(headless / "project" / "go");
+    EXPECT_EQ(first.wait_exit(3 * hang_deadline), 1) << first.output();
+    ASSERT_TRUE(wait_until([&] { return !rooted_in(headless).empty() || second.ended(); }))
+        << "the second run's ./run never ran on its machine:\n"
+        << second.output();
+    std::ofstream(headless / "project" / "go");
+    EXPECT_EQ(second.wait_exit(3 * hang_deadline), 1) << second.output();
+    for (Started* run : {&first, &second}) {
+        const std::string said = run->output();
+        for (const char* name :
+             {"without a display", "with a display", "as a user who is not root"})
+            EXPECT_NE(said.find(std::string("./run swatches ") + name + " (log: "),
+                      std::string::npos)
+                << "the case ./run swatches " << name << " did not run:\n"
+                << said;
+    }
+    EXPECT_EQ(rooted_in(work).size(), 0u) << "processes left on the machines";
+    for (const char* machine : {"headless", "display", "unprivileged"})
+        EXPECT_FALSE(fs::exists(work / machine)) << "the machine " << machine << " was left";
+    EXPECT_EQ(left_running(), "") << "left running by tools/fresh-machine";
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 # release's base tree (made once with mmdebstrap, kept as
 # build/fresh-machine/debian-RELEASE/base.tar) with this tree's HEAD cloned
 # into /project; what runs there runs in a mount and process namespace of
-# its own, so its mounts and processes end with it, however it ends.
+# its own, so its mounts and processes end with it, however it ends. One
+# run at a time uses a release's machines: another waits, saying so.
 
 # A case that hangs is ended after this many seconds, which the slowest
 # (./check, everything installed from nothing) stays well within.
@@ -39,8 +40,9 @@ end_processes_in() {
 }
 
 # The machines of this run and what runs for them (each case's chain into
-# its machine, Xvfb); each ended and removed once its case has ended, and
-# whatever is left at the end, however it ends.
+# its machine, Xvfb, a wait for a release's lock); each ended and removed
+# once its case has ended, and whatever is left at the end, however it
+# ends.
 machines=()
 started=()
 remove_machines() {
@@ -101,9 +103,24 @@ tar_fault() {
     fi
 }
 
+# lock_release: holds the lock of the release's work directory until the
+# run ends or uses another release: its base, machines, logs and apt's
+# downloads are one run's at a time. A run that finds it held says so,
+# and waits (in the background, so that a signal ends the wait at once).
+release_lock=
+lock_release() {
+    [ -z "$release_lock" ] || exec {release_lock}>&-
+    exec {release_lock}>>"$work/.lock" || exit 1
+    flock -n "$release_lock" && return 0
+    step "Waiting for another tools/fresh-machine to finish with ${work#"$top"/}/"
+    flock "$release_lock" &
+    started+=("$!")
+    wait "$!" || exit 1
+}
+
 # use_release RELEASE: the work directory of that release's machines, its
 # base tree (made if missing, or made again if it does not unpack whole)
-# and apt's downloads.
+# and apt's downloads, locked for this run.
 use_release() {
     local fault
     release=$1
@@ -111,6 +128,7 @@ use_release() {
     base=$work/base.tar
     archives=$work/archives  # apt's downloaded packages, shared by the cases
     mkdir -p "$work" "$archives/partial"
+    lock_release
     if [ -s "$base" ]; then
         fault=$(tar_fault "$base") || return 0
         step "${base#"$top"/} does not unpack whole ($fault): making it again"
@@ -153,6 +171,9 @@ new_machine() {
 in_machine() {
     local root=$1 user=$2
     shift 2
+    # The release's lock stays this run's: a process left behind would
+    # keep it held.
+    [ -z "$release_lock" ] || exec {release_lock}>&-
     local variables=(PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin TERM=dumb)
     while [ "$1" != -- ]; do
         variables+=("$1")
