@@ -2,9 +2,11 @@
 // (what the real machines' cases find is theirs to say): where no mount
 // namespace can be made it says why once and makes nothing; a damaged
 // base is made again; a second run on the same release waits for the
-// first. Each run is in a scratch clone of the source tree's tracked files
-// as they are, with stand-ins for apt-get and mmdebstrap on PATH, so that
-// nothing is ever installed or downloaded.
+// first; and what runs on a machine gets the variables ./check documents,
+// and nothing of this machine's that would mislead it there. Each run is
+// in a scratch clone of the source tree's tracked files as they are, with
+// stand-ins for apt-get and mmdebstrap on PATH, so that nothing is ever
+// installed or downloaded.
 #include "shell.h"
 
 #include <harness.h>
@@ -476,6 +478,55 @@ TEST(FreshMachine, ASecondRunOnTheSameReleaseWaitsForTheFirst)
     for (const char* machine : {"headless", "display", "unprivileged"})
         EXPECT_FALSE(fs::exists(work / machine)) << "the machine " << machine << " was left";
     EXPECT_EQ(left_running(), "") << "left running by tools/fresh-machine";
+}
+
+// What runs on a machine gets the variables ./check documents for how
+// much it runs at once, and CI, as they are set here; of this machine's
+// own, nothing that names what the machine does not have, and its own
+// HOME.
+TEST(FreshMachine, PassesWhatCheckDocumentsAndNothingOfThisMachinesOwn)
+{
+    if (std::string why = cannot_make_machines(); !why.empty())
+        GTEST_SKIP() << why;
+    Scratch scratch;
+    ASSERT_NO_FATAL_FAILURE(scratch.make_tree());
+    fs::create_directories(scratch.work());
+    ASSERT_NO_FATAL_FAILURE(make_stand_in_base(scratch.work() / "base.tar", "env\nexit 1\n"));
+    fs::create_directories(scratch / "tmp");
+    fs::create_directories(scratch / "home");
+    struct Case {
+        const char* name;
+        std::string here;                  // its value for tools/fresh-machine
+        std::optional<std::string> there;  // on the machine; nothing if unset
+    };
+    const Case cases[] = {
+        {"CTEST_PARALLEL_LEVEL", "3", "3"},
+        {"CMAKE_BUILD_PARALLEL_LEVEL", "2", "2"},
+        {"CI", "true", "true"},
+        {"TMPDIR", (scratch / "tmp").string(), std::nullopt},
+        {"XDG_RUNTIME_DIR", (scratch / "tmp").string(), std::nullopt},
+        {"HOME", (scratch / "home").string(), "/root"},
+    };
+    std::string environment;
+    for (const Case& c : cases)
+        environment += std::string(c.name) + "=" + shell_quoted(c.here) + " ";
+    CommandRun run = run_command(scratch.fresh_machine(environment));
+    EXPECT_EQ(run.status, 1) << run.output;  // the stand-in fails every case
+    std::istringstream lines(read_file((scratch.work() / "headless.log").string()));
+    std::map<std::string, std::string> there;
+    for (std::string line; std::getline(lines, line);)
+        if (size_t equals = line.find('='); equals != std::string::npos)
+            there[line.substr(0, equals)] = line.substr(equals + 1);
+    ASSERT_EQ(there.count("PATH"), 1u) << "./run on the machine printed no environment:\n"
+                                       << read_file((scratch.work() / "headless.log").string());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto found = there.find(c.name);
+        if (c.there)
+            EXPECT_EQ(found == there.end() ? "(unset)" : found->second, *c.there);
+        else
+            EXPECT_EQ(found, there.end()) << c.name << " reached the machine as " << found->second;
+    }
 }
 
 }  // namespace

@@ -10,6 +10,11 @@
 # (./check, everything installed from nothing) stays well within.
 case_deadline=3600
 
+# The variables of this run that reach what runs on a machine, where set:
+# those ./check documents that hold on any machine (TMPDIR names a
+# directory of this one), and CI.
+passed_variables=(CTEST_PARALLEL_LEVEL CMAKE_BUILD_PARALLEL_LEVEL CI)
+
 # Why no machine can be entered here, printed: each is entered in a mount
 # namespace of its own, which a container without CAP_SYS_ADMIN cannot
 # make, nor a chroot of a plain directory; fails where one can be made.
@@ -162,19 +167,22 @@ new_machine() {
 
 # in_machine ROOT USER [VARIABLE=VALUE...] -- COMMAND: runs COMMAND with sh
 # in /project on the machine as USER (root or nobody), with only these
-# variables besides PATH, HOME and TERM. /dev, /proc, /sys, apt's shared
-# downloads and, when DISPLAY is given, the X server's sockets are mounted
-# in a namespace of its own; when the command ends, or this one is killed,
-# every process started in there is ended and the mounts are gone. It
-# becomes that command (call it in a subshell: start_in_machine), so that
-# ending it ends the case.
+# variables besides PATH, HOME, TERM and the passed_variables set here.
+# /dev, /proc, /sys, apt's shared downloads and, when DISPLAY is given, the
+# X server's sockets are mounted in a namespace of its own; when the
+# command ends, or this one is killed, every process started in there is
+# ended and the mounts are gone. It becomes that command (call it in a
+# subshell: start_in_machine), so that ending it ends the case.
 in_machine() {
-    local root=$1 user=$2
+    local root=$1 user=$2 name
     shift 2
     # The release's lock stays this run's: a process left behind would
     # keep it held.
     [ -z "$release_lock" ] || exec {release_lock}>&-
     local variables=(PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin TERM=dumb)
+    for name in "${passed_variables[@]}"; do
+        [ -z "${!name+set}" ] || variables+=("$name=${!name}")
+    done
     while [ "$1" != -- ]; do
         variables+=("$1")
         shift
