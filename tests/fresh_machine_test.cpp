@@ -23,6 +23,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -441,12 +442,22 @@ TEST(FreshMachine, ASecondRunOnTheSameReleaseWaitsForTheFirst)
         "Waiting for another tools/fresh-machine to finish with build/fresh-machine/debian-12/\n";
     const std::string first_case = "On a brand-new Debian 12: ./run swatches without a display";
 
+    // The process that becomes ./run on the machine, by id (what it starts
+    // comes and goes).
+    auto running_run = [&] {
+        std::set<int> ids;
+        for (const auto& [pid, command] : rooted_in(headless))
+            if (command.find("./run swatches") != std::string::npos)
+                ids.insert(pid);
+        return ids;
+    };
+
     Started first(scratch.fresh_machine(), scratch / "first.log");
-    ASSERT_TRUE(wait_until([&] { return !rooted_in(headless).empty() || first.ended(); }))
+    ASSERT_TRUE(wait_until([&] { return !running_run().empty() || first.ended(); }))
         << "the first run's ./run never ran on its machine:\n"
         << first.output();
-    const std::map<int, std::string> firsts_machine = rooted_in(headless);
-    ASSERT_FALSE(firsts_machine.empty()) << "the first run ended:\n" << first.output();
+    const std::set<int> firsts_run = running_run();
+    ASSERT_FALSE(firsts_run.empty()) << "the first run ended:\n" << first.output();
 
     Started second(scratch.fresh_machine(), scratch / "second.log");
     ASSERT_TRUE(wait_until([&] {
@@ -456,11 +467,11 @@ TEST(FreshMachine, ASecondRunOnTheSameReleaseWaitsForTheFirst)
     })) << "the second run said nothing:\n"
         << second.output();
     ASSERT_EQ(second.output(), waiting) << "the second run did not wait";
-    EXPECT_EQ(rooted_in(headless), firsts_machine) << "the first run's machine was disturbed";
+    EXPECT_EQ(running_run(), firsts_run) << "the first run's ./run on its machine was disturbed";
 
     std::ofstream(headless / "project" / "go");
     EXPECT_EQ(first.wait_exit(3 * hang_deadline), 1) << first.output();
-    ASSERT_TRUE(wait_until([&] { return !rooted_in(headless).empty() || second.ended(); }))
+    ASSERT_TRUE(wait_until([&] { return !running_run().empty() || second.ended(); }))
         << "the second run's ./run never ran on its machine:\n"
         << second.output();
     std::ofstream(headless / "project" / "go");
