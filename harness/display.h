@@ -83,8 +83,8 @@ struct Limit {
 using Limits = std::vector<Limit>;
 
 // The reasons of those limits that lack any of needs, joined by "; ";
-// empty if none does. For GTEST_SKIP, and for a display that is asked
-// what it cannot do.
+// empty if none does: DisplayServer::cannot_test's answer, and a
+// display's failure when it is asked for what it lacks.
 std::string reasons(const Limits& limits, Needs needs);
 
 class Display {

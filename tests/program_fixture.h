@@ -1,7 +1,7 @@
 // What every program's tests start from, in a fixture named after the
 // program: a private server, the program (PROGRAM_PATH) running on it with
-// its window found by title, and the window's first settled picture (or,
-// for an animated program, what its fixture's window_shown does).
+// its window found by title, and the window's first settled picture
+// (window_shown, which an animated program's fixture replaces).
 #pragma once
 
 #include <chosen_display.h>
