@@ -101,8 +101,8 @@ TEST_F(Swatches, DullSphereShowsDiffuseLightAlone)
     // black ambient reflectance in row 0. Gouraud shading near the sphere's
     // pole moves the value by up to two steps.
     double lambert = 2 / std::sqrt(13.0);
-    EXPECT_TRUE(pixel_near(frame, sphere_point(0, 0),
-                           rgb(0.1 * lambert, 0.5 * lambert, 0.8 * lambert), 2));
+    EXPECT_TRUE(
+        pixel_near(frame, sphere_point(0, 0), rgb(0.1 * lambert, 0.5 * lambert, 0.8 * lambert), 2));
     // Turned away from the light it is black.
     EXPECT_TRUE(pixel_is(frame, sphere_point(0, 0, 0, -0.9), rgb(0, 0, 0)));
 }

@@ -21,8 +21,9 @@ bool colour_near(Rgb seen, Rgb expected, int steps)
 std::string describe_near(Rgb expected, int steps)
 {
     const char* const within[] = {"", " to a step", " to two steps", " to three steps"};
-    return describe(expected) + (steps >= 0 && steps < 4 ? std::string(within[steps])
-                                                         : " to " + std::to_string(steps) + " steps");
+    return describe(expected) + (steps >= 0 && steps < 4
+                                     ? std::string(within[steps])
+                                     : " to " + std::to_string(steps) + " steps");
 }
 
 Grid whole(const Image& frame)
