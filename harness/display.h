@@ -18,6 +18,10 @@
 
 namespace harness {
 
+// Whether a new server offers programs OpenGL: each window system's
+// start_*_display takes it.
+enum class Gl { offered, missing };
+
 enum class Button { left = 1, middle = 2, right = 3 };
 
 // The colour the display shows where no program has painted (the X root
@@ -43,6 +47,45 @@ struct FrameBufferFormat {
     int stencil_bits = 0;
     int accumulation_bits = 0;  // of its red channel
 };
+
+// What a test can need that a place to run the programs may lack: their
+// display, the runner they start through (HARNESS_RUNNER) or the GL
+// driver. Flags, so that a test names all it needs in one question
+// (DisplayServer::cannot_test).
+enum class Needs : unsigned {
+    // what a program draws into a single-buffered window's front buffer,
+    // shown (where it cannot be, the toolkit gives the window a
+    // double-buffered one and presents its frames)
+    front_buffer = 1u << 0,
+    // another client destroying a program's window, so that the server
+    // refuses the program's next request on it
+    destroying_window = 1u << 1,
+    minimising = 1u << 2,  // a window minimised and restored
+    // a window resized while its program is held inside a callback
+    resizing_held_program = 1u << 3,
+    // the picture drawn while minimised, and the repaint after
+    minimised_frame = 1u << 4,
+    // a pixel whose centre lies exactly on an edge two triangles share
+    // drawn by one of them, as GL's rules say
+    shared_edges_drawn = 1u << 5,
+};
+constexpr Needs operator|(Needs a, Needs b)
+{
+    return Needs(unsigned(a) | unsigned(b));
+}
+
+// What a place to run the programs cannot give: the needs it lacks, and
+// why, naming what stands in the way.
+struct Limit {
+    Needs lacks;
+    std::string why;
+};
+using Limits = std::vector<Limit>;
+
+// The reasons of those limits that lack any of needs, joined by "; ";
+// empty if none does: DisplayServer::cannot_test's answer, and a
+// display's failure when it is asked for what it lacks.
+std::string reasons(const Limits& limits, Needs needs);
 
 class Display {
 public:
@@ -81,22 +124,12 @@ public:
     virtual void close_box(WindowId window) = 0;
     virtual void resize(WindowId window, int width, int height) = 0;
     virtual void set_iconic(WindowId window, bool iconic) = 0;
-    // Why this display cannot minimise a window; empty if it can.
-    virtual std::string cannot_minimise() const { return {}; }
     // What a broken or hostile client can do: change the window's state,
     // which its program then asks the server about, and destroy the window
     // before the program can ask, so that the server refuses the request.
     virtual void destroy_window(WindowId window) = 0;
-    // Why this display lets no client destroy another's window; empty if
-    // it does.
-    virtual std::string cannot_destroy_window() const { return {}; }
-    // Why this display cannot show what a program draws into a
-    // single-buffered window's front buffer (the toolkit then gives it a
-    // double-buffered one and presents its frames); empty if it can.
-    virtual std::string cannot_show_front_buffer() const { return {}; }
-    // Why this display cannot resize a window while its program is held
-    // inside a callback; empty if it can.
-    virtual std::string cannot_resize_held_program() const { return {}; }
+    // What of Needs this display lacks, and why; none by default.
+    virtual Limits limits() const { return {}; }
 
     // Returns once the window's program has handled everything sent to it
     // before and painted what that asked for, where the window system can
@@ -115,8 +148,5 @@ public:
     // held, a moment of the server's own time for them, a frame or a few.
     virtual void between_looks() { pause_briefly(); }
 };
-
-// Whether a new server offers programs OpenGL.
-enum class Gl { offered, missing };
 
 }  // namespace harness

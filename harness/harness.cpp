@@ -26,6 +26,29 @@ std::string size_of(const Image& frame)
                          : std::to_string(frame.width()) + " by " + std::to_string(frame.height());
 }
 
+// What the programs' runner lacks: a runner is the one for Wine.
+Limits runner_limits()
+{
+    if (runner().empty())
+        return {};
+    return {{Needs::minimised_frame,
+             "Wine keeps a minimised window's last picture on the X window (it shrinks only "
+             "the GL surface inside, to 1 by 1), so neither the frame drawn minimised nor the "
+             "repaint after restoring can be seen"}};
+}
+
+// What the GL driver lacks: a Gallium driver named in the environment,
+// which the programs inherit, is softpipe.
+Limits driver_limits()
+{
+    const char* driver = std::getenv("GALLIUM_DRIVER");
+    if (!driver || std::string(driver) != "softpipe")
+        return {};
+    return {{Needs::shared_edges_drawn,
+             "Mesa's softpipe draws neither of two triangles' fragments where a pixel's centre "
+             "lies exactly on the edge they share, leaving one-pixel gaps"}};
+}
+
 }  // namespace
 
 std::vector<int> nearest_offered_depths(DisplayServer& server, int requested)
@@ -63,33 +86,23 @@ std::string runner()
     return command ? command : "";
 }
 
-// Every reason in one place. A runner is the one for Wine; a Gallium driver
-// named in the environment, which the programs inherit, is softpipe.
-std::string cannot_test_here(Needs needs)
+std::string reasons(const Limits& limits, Needs needs)
 {
-    const char* driver = std::getenv("GALLIUM_DRIVER");
-    bool on_softpipe = driver && std::string(driver) == "softpipe";
-    switch (needs) {
-    case Needs::minimised_frame:
-        if (runner().empty())
-            return {};
-        return "Wine keeps a minimised window's last picture on the X window (it shrinks only "
-               "the GL surface inside, to 1 by 1), so neither the frame drawn minimised nor "
-               "the repaint after restoring can be seen";
-    case Needs::shared_edges_drawn:
-        if (!on_softpipe)
-            return {};
-        return "Mesa's softpipe draws neither of two triangles' fragments where a pixel's "
-               "centre lies exactly on the edge they share, leaving one-pixel gaps";
-    }
-    return {};
+    std::string joined;
+    for (const Limit& limit : limits)
+        if (unsigned(limit.lacks) & unsigned(needs))
+            joined += (joined.empty() ? "" : "; ") + limit.why;
+    return joined;
 }
 
 DisplayServer::DisplayServer(std::unique_ptr<Display> display) : display_(std::move(display)) {}
 
-std::string DisplayServer::cannot_minimise() const
+std::string DisplayServer::cannot_test(Needs needs) const
 {
-    return display_->cannot_minimise();
+    Limits limits = display_->limits();
+    for (const Limits& more : {runner_limits(), driver_limits()})
+        limits.insert(limits.end(), more.begin(), more.end());
+    return reasons(limits, needs);
 }
 
 Program::Program(DisplayServer& server, const std::string& path, std::vector<std::string> args)

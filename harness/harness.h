@@ -29,15 +29,10 @@ public:
     void stop() { display_->stop(); }
     Display& display() { return *display_; }
     Environment environment() const { return display_->environment(); }
-    // Why a window cannot be minimised here; empty if it can.
-    std::string cannot_minimise() const;
-    // What else this display cannot do, as Display says.
-    std::string cannot_show_front_buffer() const { return display_->cannot_show_front_buffer(); }
-    std::string cannot_destroy_window() const { return display_->cannot_destroy_window(); }
-    std::string cannot_resize_held_program() const
-    {
-        return display_->cannot_resize_held_program();
-    }
+    // Why a test that needs these cannot hold here, as the display, the
+    // runner (HARNESS_RUNNER) and the GL driver each say, their reasons
+    // joined by "; "; empty where it can. For GTEST_SKIP.
+    std::string cannot_test(Needs needs) const;
 
 private:
     std::unique_ptr<Display> display_;
@@ -76,17 +71,6 @@ bool is_painted(const Image& frame);
 // Programs run through this command when HARNESS_RUNNER names one (the
 // Windows build's runner under Wine); empty otherwise.
 std::string runner();
-
-// What some tests must see that a way of running the programs can hide.
-enum class Needs {
-    minimised_frame,  // the picture drawn while minimised, and the repaint after
-    // a pixel whose centre lies exactly on an edge two triangles share
-    // drawn by one of them, as GL's rules say
-    shared_edges_drawn,
-};
-// Why a test that needs this cannot hold where the programs run now, naming
-// what hides it; empty where it can. For GTEST_SKIP.
-std::string cannot_test_here(Needs needs);
 
 // One running program and its top-level window. Programs run with Mesa's
 // GL error reporting on, so errors() shows any GL error they make.

@@ -8,25 +8,21 @@
 #include "fail.h"
 #include "process.h"
 #include "wayland_client.h"
+#include "wayland_egl_formats.h"
+#include "wayland_event_wait.h"
 #include "wayland_socket_backlog.h"
 #include "wayland_sway.h"
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
 #include <linux/input-event-codes.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <wayland-client.h>
 
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <sstream>
 
 namespace harness {
 namespace {
@@ -163,127 +159,6 @@ Image window_in(const Image& copy, const Box& box, int left_margin, int top_marg
     return Image(box.width, box.height, std::move(pixels));
 }
 
-// The system calls GLFW waits for events in, by this architecture's
-// numbers (the programs are built for it too): poll(2), whose timeout is
-// -1 for none, where the kernel has it; ppoll(2), whose timeout is a
-// pointer, null for none, which glibc's poll() makes of it where the
-// kernel has no poll (arm64, riscv64); and on 32-bit systems
-// ppoll_time64, which glibc's ppoll() calls first.
-struct WaitCall {
-    const char* name;
-    long number;
-    bool timeout_is_pointer;
-};
-const WaitCall wait_calls[] = {
-#ifdef SYS_poll
-    {"poll", SYS_poll, false},
-#endif
-    {"ppoll", SYS_ppoll, true},
-#ifdef SYS_ppoll_time64
-    {"ppoll_time64", SYS_ppoll_time64, true},
-#endif
-};
-
-// What /proc/PID/syscall says process pid's main thread is doing: the
-// number of the system call it is blocked in (decimal), then the call's
-// arguments (hexadecimal); "running" when it is in none.
-std::string blocked_call(int pid)
-{
-    std::string text = read_file("/proc/" + std::to_string(pid) + "/syscall");
-    return text.substr(0, text.find('\n'));
-}
-
-// The main thread of process pid is blocked waiting on several descriptors
-// with no time limit: GLFW's wait for events (its display connection and
-// its timers), where the toolkit's loop rests once it has handled all its
-// events and painted. GL drivers wait on one descriptor at a time.
-bool waits_for_events(int pid)
-{
-    std::istringstream fields(blocked_call(pid));
-    long number = -1;
-    std::string descriptors;
-    std::string count;
-    std::string limit;
-    if (!(fields >> number >> descriptors >> count >> limit))
-        return false;  // "running", or the process is gone
-    if (std::stoull(count, nullptr, 16) < 2)
-        return false;
-    const unsigned long long timeout = std::stoull(limit, nullptr, 16);
-    for (const WaitCall& call : wait_calls)
-        if (number == call.number)
-            // poll's timeout is an int, in a register that may be wider.
-            return call.timeout_is_pointer ? timeout == 0 : uint32_t(timeout) == uint32_t(-1);
-    return false;
-}
-
-// For a failure: the waits waits_for_events knows, with their numbers.
-std::string known_waits()
-{
-    std::string known;
-    for (const WaitCall& call : wait_calls)
-        known += std::string(known.empty() ? "" : ", ") + call.name + " (" +
-                 std::to_string(call.number) + ")";
-    return known;
-}
-
-// The RGBA configurations for windows with OpenGL that EGL offers on the
-// compositor at socket_path, as GLFW chooses from them, each written to fd
-// as its depth, alpha and stencil sizes.
-void write_egl_formats(const std::string& socket_path, int fd)
-{
-    wl_display* connection = wl_display_connect(socket_path.c_str());
-    if (!connection)
-        return;
-    EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_WAYLAND_KHR, connection, nullptr);
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr))
-        return;
-    EGLint count = 0;
-    eglGetConfigs(display, nullptr, 0, &count);
-    std::vector<EGLConfig> configs(size_t(std::max(count, 0)));
-    eglGetConfigs(display, configs.data(), count, &count);
-    for (EGLConfig config : configs) {
-        auto value = [&](EGLint attribute) {
-            EGLint result = 0;
-            eglGetConfigAttrib(display, config, attribute, &result);
-            return result;
-        };
-        if (value(EGL_COLOR_BUFFER_TYPE) == EGL_RGB_BUFFER &&
-            (value(EGL_SURFACE_TYPE) & EGL_WINDOW_BIT) &&
-            (value(EGL_RENDERABLE_TYPE) & EGL_OPENGL_BIT))
-            dprintf(fd, "%d %d %d\n", value(EGL_DEPTH_SIZE), value(EGL_ALPHA_SIZE),
-                    value(EGL_STENCIL_SIZE));
-    }
-}
-
-// EGL is asked in a child process, as the X11 side asks GLX over the
-// protocol, so that no GL driver is loaded into the harness's process (a
-// leak checker there would see what the driver keeps once eglTerminate
-// has unloaded it). A window surface always has a back buffer.
-std::vector<FrameBufferFormat> egl_formats(const std::string& socket_path)
-{
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0)
-        fail("pipe failed");
-    const int pid = fork();
-    if (pid == 0) {
-        close(pipe_fds[0]);
-        write_egl_formats(socket_path, pipe_fds[1]);
-        _exit(0);
-    }
-    close(pipe_fds[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t got; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, size_t(got));
-    close(pipe_fds[0]);
-    waitpid(pid, nullptr, 0);
-    std::vector<FrameBufferFormat> formats;
-    std::istringstream lines(text);
-    for (int depth, alpha, stencil; lines >> depth >> alpha >> stencil;)
-        formats.push_back({true, true, depth, alpha, stencil, 0});
-    return formats;
-}
-
 class WaylandDisplay : public Display {
 public:
     WaylandDisplay(Gl gl, int scale);
@@ -300,12 +175,9 @@ public:
     void key_escape(WindowId window) override;
     void close_box(WindowId window) override;
     void resize(WindowId window, int width, int height) override;
-    void set_iconic(WindowId window, bool iconic) override;
-    std::string cannot_minimise() const override;
-    void destroy_window(WindowId) override { fail(cannot_destroy_window()); }
-    std::string cannot_destroy_window() const override;
-    std::string cannot_show_front_buffer() const override;
-    std::string cannot_resize_held_program() const override;
+    void set_iconic(WindowId, bool) override { fail(reasons(limits(), Needs::minimising)); }
+    void destroy_window(WindowId) override { fail(reasons(limits(), Needs::destroying_window)); }
+    Limits limits() const override;
     void sync_with(WindowId window, const std::function<bool()>& still_running) override;
     std::vector<FrameBufferFormat> offered_frame_buffer_formats() override
     {
@@ -561,30 +433,16 @@ void WaylandDisplay::resize(WindowId window, int width, int height)
     }
 }
 
-void WaylandDisplay::set_iconic(WindowId, bool)
+Limits WaylandDisplay::limits() const
 {
-    fail(cannot_minimise());
-}
-
-std::string WaylandDisplay::cannot_minimise() const
-{
-    return "sway has no minimised state, and GLFW 3.3 on Wayland reports none";
-}
-
-std::string WaylandDisplay::cannot_destroy_window() const
-{
-    return "a Wayland client cannot destroy another client's window";
-}
-
-std::string WaylandDisplay::cannot_show_front_buffer() const
-{
-    return "a Wayland compositor shows a window's presented frames only";
-}
-
-std::string WaylandDisplay::cannot_resize_held_program() const
-{
-    return "the harness resizes a window on sway only once its program has drawn the size "
-           "before, which a program held inside a callback does not";
+    return {
+        {Needs::minimising, "sway has no minimised state, and GLFW 3.3 on Wayland reports none"},
+        {Needs::destroying_window, "a Wayland client cannot destroy another client's window"},
+        {Needs::front_buffer, "a Wayland compositor shows a window's presented frames only"},
+        {Needs::resizing_held_program,
+         "the harness resizes a window on sway only once its program has drawn the size "
+         "before, which a program held inside a callback does not"},
+    };
 }
 
 // Wayland offers a window manager no ping that the program answers between

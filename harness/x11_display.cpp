@@ -5,6 +5,7 @@
 #include "x11_display.h"
 #include "fail.h"
 #include "process.h"
+#include "x11_property.h"
 #include "x11_window_manager.h"
 
 #include <GL/glxtokens.h>
@@ -37,25 +38,6 @@ int ignore_x_error(::Display*, XErrorEvent*)
     return 0;
 }
 
-// Calls use(data, format, count) with the window's property of this name
-// and type, if it has one (32-bit items come as longs, as Xlib gives them).
-template <typename Use>
-void with_property(::Display* display, Window window, const char* name, Atom type, long length,
-                   Use use)
-{
-    Atom actual_type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, length, False,
-                           type, &actual_type, &format, &count, &after, &data) == Success &&
-        data) {
-        use(data, format, count);
-        XFree(data);
-    }
-}
-
 std::string window_title(::Display* display, Window window)
 {
     std::optional<std::string> title;
@@ -71,6 +53,22 @@ std::string window_title(::Display* display, Window window)
         XFree(name);
     }
     return title.value_or("");
+}
+
+// A window manager's message to a window of one of the protocols it takes
+// part in (WM_PROTOCOLS): the protocol, then its own data.
+void send_protocol(::Display* display, Window window, const char* protocol, long first,
+                   long second = 0)
+{
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, protocol, False));
+    event.xclient.data.l[1] = first;
+    event.xclient.data.l[2] = second;
+    XSendEvent(display, window, False, NoEventMask, &event);
 }
 
 bool is_viewable(::Display* display, Window window)
@@ -184,7 +182,7 @@ public:
     void resize(WindowId window, int width, int height) override;
     void set_iconic(WindowId window, bool iconic) override;
     void destroy_window(WindowId window) override;
-    std::string cannot_minimise() const override;
+    Limits limits() const override;
     void sync_with(WindowId window, const std::function<bool()>& still_running) override;
     void hold_clients() override;
     void release_clients() override;
@@ -377,24 +375,17 @@ void X11Display::key_escape(WindowId window)
 void X11Display::close_box(WindowId window)
 {
     if (manager_) {
-        manager_->close(Window(window));
+        manager_->close(window);
         return;
     }
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = Window(window);
-    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display_, Window(window), False, NoEventMask, &event);
+    send_protocol(display_, Window(window), "WM_DELETE_WINDOW", CurrentTime);
     XSync(display_, False);
 }
 
 void X11Display::resize(WindowId window, int width, int height)
 {
     if (manager_) {
-        manager_->resize(Window(window), width, height);
+        manager_->resize(window, width, height);
         return;
     }
     XResizeWindow(display_, Window(window), unsigned(width), unsigned(height));
@@ -410,7 +401,7 @@ void X11Display::set_iconic(WindowId window, bool iconic)
         set_wm_state(Window(window), iconic ? IconicState : NormalState);
         return;
     }
-    if (std::string why = cannot_minimise(); !why.empty())
+    if (std::string why = reasons(limits(), Needs::minimising); !why.empty())
         fail(why);
     if (iconic)
         XIconifyWindow(display_, Window(window), DefaultScreen(display_));
@@ -419,9 +410,10 @@ void X11Display::set_iconic(WindowId window, bool iconic)
     XSync(display_, False);
 }
 
-std::string X11Display::cannot_minimise() const
+// The harness, doing the window manager's part itself, lacks nothing.
+Limits X11Display::limits() const
 {
-    return manager_ ? manager_->cannot_minimise() : std::string();
+    return manager_ ? manager_->limits() : Limits();
 }
 
 // The server grabbed, the program's request for the new state waits until
@@ -520,15 +512,7 @@ bool X11Display::ping(WindowId window, const std::function<bool()>& still_runnin
     Atom protocols = XInternAtom(display_, "WM_PROTOCOLS", False);
     Atom net_wm_ping = XInternAtom(display_, "_NET_WM_PING", False);
     auto send = [&] {
-        XEvent event = {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = Window(window);
-        event.xclient.message_type = protocols;
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = long(net_wm_ping);
-        event.xclient.data.l[1] = ++serial;
-        event.xclient.data.l[2] = long(window);
-        XSendEvent(display_, Window(window), False, NoEventMask, &event);
+        send_protocol(display_, Window(window), "_NET_WM_PING", ++serial, long(window));
         XFlush(display_);
     };
     // Wine now and then leaves a ping it has read unanswered (seen just

@@ -2,9 +2,10 @@
 
 #include "fail.h"
 #include "process.h"
-#include "x11_display.h"
+#include "x11_property.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,29 +17,22 @@
 namespace harness {
 namespace {
 
-std::string hex_id(Window window)
+std::string hex_id(WindowId window)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "0x%lx", window);
+    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(window));
     return text;
 }
 
 // The window a window property of this name holds, or None.
-Window window_property(::Display* display, Window window, Atom name)
+Window window_property(::Display* display, Window window, const char* name)
 {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
     Window found = None;
-    if (XGetWindowProperty(display, window, name, 0, 1, False, XA_WINDOW, &type, &format, &count,
-                           &after, &data) == Success &&
-        data) {
-        if (format == 32 && count == 1)
-            found = Window(*reinterpret_cast<unsigned long*>(data));
-        XFree(data);
-    }
+    with_property(display, window, name, XA_WINDOW, 1,
+                  [&](unsigned char* data, int format, unsigned long count) {
+                      if (format == 32 && count == 1)
+                          found = Window(*reinterpret_cast<unsigned long*>(data));
+                  });
     return found;
 }
 
@@ -52,7 +46,7 @@ bool manages_screen(::Display* display)
     const std::string selection = "WM_S" + std::to_string(screen);
     if (XGetSelectionOwner(display, XInternAtom(display, selection.c_str(), False)) == None)
         return false;
-    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    const char* check = "_NET_SUPPORTING_WM_CHECK";
     Window child = window_property(display, RootWindow(display, screen), check);
     return child != None && window_property(display, child, check) == child;
 }
@@ -131,14 +125,14 @@ public:
     // A floating window takes the size its program asks for: i3 handles
     // its configure requests so, frame and all. The request comes after
     // the command, which i3 has carried out once i3-msg ends.
-    void resize(Window window, int width, int height) override
+    void resize(WindowId window, int width, int height) override
     {
         command("[id=" + std::to_string(window) + "] floating enable");
-        XResizeWindow(display_, window, unsigned(width), unsigned(height));
+        XResizeWindow(display_, Window(window), unsigned(width), unsigned(height));
         XSync(display_, False);
     }
 
-    std::string cannot_minimise() const override { return "i3 has no minimised state"; }
+    Limits limits() const override { return {{Needs::minimising, "i3 has no minimised state"}}; }
 
 private:
     // i3 draws its title bars with this font, and without an IPC socket
@@ -177,7 +171,7 @@ public:
     }
 
     // The EWMH request, whose size is the client area's.
-    void resize(Window window, int width, int height) override
+    void resize(WindowId window, int width, int height) override
     {
         run({"wmctrl", "-i", "-r", hex_id(window), "-e",
              "0,-1,-1," + std::to_string(width) + "," + std::to_string(height)},
@@ -189,7 +183,7 @@ public:
 
 // wmctrl asks the manager to close the window (_NET_CLOSE_WINDOW), as the
 // user does through its close button, key or menu.
-void WindowManager::close(Window window)
+void WindowManager::close(WindowId window)
 {
     run({"wmctrl", "-i", "-c", hex_id(window)}, name() + " to close the window");
 }

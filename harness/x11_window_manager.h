@@ -3,11 +3,16 @@
 // desktop does, and closes and resizes them on the harness's word.
 #pragma once
 
-#include <X11/Xlib.h>
+#include "display.h"
 
 #include <memory>
 #include <string>
 #include <vector>
+
+// Xlib's connection to a display (its Display), declared here so that this
+// header brings in none of Xlib's macros (None, Bool, Status), which would
+// break the headers of a test that includes it.
+struct _XDisplay;
 
 namespace harness {
 
@@ -18,11 +23,11 @@ public:
     // Its name, as HARNESS_WM gives it.
     virtual std::string name() const = 0;
     // Asks it to close the window, as its close button or key does.
-    virtual void close(Window window);
+    virtual void close(WindowId window);
     // Asks it to give the window's client area this size.
-    virtual void resize(Window window, int width, int height) = 0;
-    // Why it cannot minimise a window; empty if it can.
-    virtual std::string cannot_minimise() const { return {}; }
+    virtual void resize(WindowId window, int width, int height) = 0;
+    // What of Needs it lacks, and why; none by default.
+    virtual Limits limits() const { return {}; }
     // Ends it at once.
     virtual void stop() = 0;
 
@@ -34,10 +39,14 @@ protected:
     std::string display_name_;
 };
 
+// The window manager HARNESS_WM names, which start_x11_display runs:
+// "i3", "openbox", or empty for none.
+std::string window_manager_kind();
+
 // The manager HARNESS_WM names ("i3" or "openbox"), started on the display
 // that display (named display_name) is connected to; returns once it
 // manages windows. Nothing when HARNESS_WM is unset or empty.
 std::unique_ptr<WindowManager> start_window_manager(const std::string& display_name,
-                                                    ::Display* display);
+                                                    _XDisplay* display);
 
 }  // namespace harness

@@ -6,12 +6,12 @@
 // as the list itself does.
 #include "listing.h"
 
+#include <process.h>
 #include <programs.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 
@@ -22,12 +22,6 @@ namespace {
 
 const fs::path source_tree = SOURCE_DIR;
 const fs::path copy = COPY_DIR;
-
-std::string read_file(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 // Directories of the list, such as "lighting/swatches".
 std::set<std::string> listed_directories()

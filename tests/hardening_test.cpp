@@ -18,17 +18,10 @@ using namespace harness;
 
 namespace {
 
-using Entry = ListedProgram;
-
 // An animated program (spincube) redraws with a new scale at every paint,
 // so its pictures are compared only while it is stopped and not
 // repainted. It is stopped for every test here.
-bool animated(const Entry& entry)
-{
-    return entry.animated;
-}
-
-class EveryProgram : public ::testing::TestWithParam<Entry> {
+class EveryProgram : public ::testing::TestWithParam<ListedProgram> {
 protected:
     // Started directly, or by sh running script with the program's path as
     // $0.
@@ -40,7 +33,7 @@ protected:
                            : std::make_unique<Program>(
                                  on, "/bin/sh", std::vector<std::string>{"-c", script, path});
         program->find_window(GetParam().title);
-        if (animated(GetParam())) {
+        if (GetParam().animated) {
             program->move_to(10, 10);
             program->click(Button::right);  // stop it
             program->settled_frame();
@@ -63,7 +56,7 @@ TEST_P(EveryProgram, ResizeStormEndsOnThePictureOfTheFinalSize)
 {
     // spincube grows its cube at every paint, so only its size is known.
     Image expected;
-    if (!animated(GetParam()))
+    if (!GetParam().animated)
         expected = fresh_picture(431, 377);  // one window with this title at a time
     auto program = start(server);
     program->settled_frame();
@@ -75,7 +68,7 @@ TEST_P(EveryProgram, ResizeStormEndsOnThePictureOfTheFinalSize)
     for (int i = 0; i < 197; ++i)
         program->resize(width(random), height(random));
     program->resize(431, 377);
-    if (animated(GetParam())) {
+    if (GetParam().animated) {
         program->wait_for_frame(
             [](const Image& f) { return f.width() == 431 && f.height() == 377 && is_painted(f); },
             "a whole 431 by 377 picture");
@@ -87,7 +80,7 @@ TEST_P(EveryProgram, ResizeStormEndsOnThePictureOfTheFinalSize)
 
 TEST_P(EveryProgram, MinimiseAndRestoreKeepThePictureAndMakeNoGlError)
 {
-    if (std::string why = server.cannot_minimise(); !why.empty())
+    if (std::string why = server.cannot_test(Needs::minimising); !why.empty())
         GTEST_SKIP() << why;
     auto program = start(server);
     Image before = program->settled_frame();
@@ -96,7 +89,7 @@ TEST_P(EveryProgram, MinimiseAndRestoreKeepThePictureAndMakeNoGlError)
     program->set_iconic(true);
     Image minimised = program->changed_frame(before);  // drawn at 0 by 0
     program->set_iconic(false);
-    if (animated(GetParam()))
+    if (GetParam().animated)
         program->changed_frame(minimised);
     else
         EXPECT_TRUE(eventually_shows(*program, before));
@@ -126,13 +119,13 @@ TEST_P(EveryProgram, StartsWithStandardDescriptorsClosed)
          "exec env LIBGL_DEBUG=verbose \"$0\" <&- >&- 2>&-"},
     };
     Image expected;
-    if (!animated(GetParam()))
+    if (!GetParam().animated)
         expected = start(server)->settled_frame();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         auto program = start(server, c.script);
         Image shown = program->settled_frame();
-        if (animated(GetParam()))
+        if (GetParam().animated)
             EXPECT_TRUE(is_painted(shown));
         else
             EXPECT_TRUE(same_picture(shown, expected));
@@ -143,7 +136,7 @@ TEST_P(EveryProgram, StartsWithStandardDescriptorsClosed)
 
 TEST_P(EveryProgram, ARefusedRequestEndsWithAClearMessage)
 {
-    if (std::string why = server.cannot_destroy_window(); !why.empty())
+    if (std::string why = server.cannot_test(Needs::destroying_window); !why.empty())
         GTEST_SKIP() << why;
     auto program = start(server);
     program->settled_frame();  // at rest: the state is the first thing it asks about

@@ -111,11 +111,8 @@ std::array<GreenSpan, 3> expect_scene(const Image& frame, const OrthoView& view)
         if (one.hit != other.hit || by_outline(sample, x, y, inside, one.distance, 0.1))
             return;
         if (!inside) {
-            result.record(x, y,
-                          std::abs(seen.r - background) <= 1 &&
-                              std::abs(seen.g - background) <= 1 &&
-                              std::abs(seen.b - background) <= 1,
-                          false, [] { return "the background"; });
+            result.record(x, y, colour_near(seen, {background, background, background}, 1), false,
+                          [] { return "the background"; });
             return;
         }
         double d = one.distance;

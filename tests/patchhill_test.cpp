@@ -436,10 +436,8 @@ TEST_F(Patchhill, NonSquareWindowsKeepTheHillsProportionsAndShading)
         const Grid middle = {shift, 0, shift + square.width() - 1, square.height() - 1};
         auto check = [&](int x, int y, Rgb wide, Comparison& c) {
             Rgb same = square.at(x - shift, y);
-            c.record(x, y,
-                     std::abs(wide.r - same.r) <= 1 && std::abs(wide.g - same.g) <= 1 &&
-                         std::abs(wide.b - same.b) <= 1,
-                     true, [&] { return describe(same) + " to a step, as in the square window"; });
+            c.record(x, y, colour_near(wide, same, 1), true,
+                     [&] { return describe_near(same, 1) + ", as in the square window"; });
         };
         EXPECT_TRUE(fits(compare_pixels(frame, middle, check)));
     }

@@ -124,12 +124,18 @@ testing::AssertionResult same_picture(const Image& seen, const Image& expected)
 
 testing::AssertionResult pixel_is(const Image& frame, Point pixel, Rgb expected)
 {
+    return pixel_near(frame, pixel, expected, 0);
+}
+
+testing::AssertionResult pixel_near(const Image& frame, Point pixel, Rgb expected, int steps)
+{
     const Grid one = {pixel.x, pixel.y, pixel.x, pixel.y};
     if (pixel.x < 0 || pixel.y < 0 || pixel.x >= frame.width() || pixel.y >= frame.height())
         return testing::AssertionFailure() << "pixel (" << pixel.x << ", " << pixel.y
                                            << ") is outside the " << testing::PrintToString(frame);
     return fits(compare_pixels(frame, one, [&](int x, int y, Rgb seen, Comparison& c) {
-        c.record(x, y, seen == expected, true, [&] { return describe(expected); });
+        c.record(x, y, colour_near(seen, expected, steps), true,
+                 [&] { return describe_near(expected, steps); });
     }));
 }
 

@@ -26,6 +26,9 @@ testing::AssertionResult fits(const Comparison& comparison);
 testing::AssertionResult same_picture(const Image& seen, const Image& expected);
 // Whether one pixel of the frame is exactly this colour.
 testing::AssertionResult pixel_is(const Image& frame, Point pixel, Rgb expected);
+// Whether one pixel of the frame is this colour to steps in each channel
+// (colour_near).
+testing::AssertionResult pixel_near(const Image& frame, Point pixel, Rgb expected, int steps);
 
 // Whether a frame that compare finds right comes before the hang deadline
 // (Program::wait_for_frame); if none does, the failure is the last frame's.

@@ -1,6 +1,7 @@
 // What every program's tests start from, in a fixture named after the
 // program: a private server, the program (PROGRAM_PATH) running on it with
-// its window found by title, and the window's first settled picture.
+// its window found by title, and the window's first settled picture
+// (window_shown, which an animated program's fixture replaces).
 #pragma once
 
 #include <chosen_display.h>
@@ -26,8 +27,13 @@ protected:
     {
         program = std::make_unique<harness::Program>(server, PROGRAM_PATH);
         program->find_window(title_);
-        frame = program->settled_frame();
+        window_shown();
     }
+
+    // What a test starts from once the window is shown: its first settled
+    // picture, in frame. A program that animates never settles; its
+    // fixture starts from something else.
+    virtual void window_shown() { frame = program->settled_frame(); }
 
     // Resizes the window, unless frame has that size already, and waits
     // for the picture at the new size to settle, into frame; the test ends

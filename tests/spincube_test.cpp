@@ -25,6 +25,7 @@
 
 #include "pictures.h"
 #include "program_checks.h"
+#include "program_fixture.h"
 
 using namespace harness;
 using namespace harness::color_cube_model;
@@ -72,70 +73,83 @@ std::ostream& operator<<(std::ostream& out, const Steps& steps)
     return out << steps.turns << " degrees, " << steps.growth << " growth steps";
 }
 
-class Spincube : public ::testing::Test {
-protected:
-    void SetUp() override { start(); }
+// A frame seen while it spins, and the pose that fits it.
+struct PosedFrame {
+    Image frame;
+    Pose pose;
+};
 
-    void start()
+// What stopping it shows: the last frame seen spinning, and the frame the
+// cube then rests on.
+struct Stopped {
+    Image spinning;
+    Image at_rest;
+};
+
+class Spincube : public ProgramFixture {
+protected:
+    Spincube() : ProgramFixture(title) {}
+
+    // It spins from the start, so there is no settled picture to wait for.
+    void window_shown() override
     {
-        program = std::make_unique<Program>(server, PROGRAM_PATH);
-        program->find_window(title);
         program->move_to(20, 20);  // presses go to the window under the pointer
     }
 
-    // Watches the picture change count times in a row, and leaves the last
-    // picture seen in last; a picture that stops changing fails the test.
-    // Buffer swaps replace the picture whole, so any picture grabbed is one
-    // frame. Callers hold the clients around it and the presses that count
+    // Watches the picture change count times in a row and returns the last
+    // picture seen; a picture that stops changing fails the test. Buffer
+    // swaps replace the picture whole, so any picture grabbed is one frame.
+    // Callers hold the clients around it and the presses that count
     // (HeldClients), so that however busy the machine, only a frame or so
     // passes between two looks.
-    void watch_it_change(int count, Image* last = nullptr)
+    Image watch_it_change(int count)
     {
-        Image frame = program->grab();
+        Image seen = program->grab();
         for (int i = 0; i < count; ++i)
-            frame = program->next_frame(frame);
-        if (last)
-            *last = frame;
+            seen = program->next_frame(seen);
+        return seen;
     }
 
-    // A right press once it spins, and the frame the cube then rests on;
-    // the last frame seen spinning is left in spinning.
-    Image stop(Image* spinning = nullptr)
+    // A right press once it spins.
+    Stopped stop()
     {
+        Stopped stopped;
         {
             HeldClients held(server);
-            watch_it_change(5, spinning);
+            stopped.spinning = watch_it_change(5);
             program->click(Button::right);
         }
-        return program->settled_frame();
+        stopped.at_rest = program->settled_frame();
+        return stopped;
     }
 
     // Right presses while stopped, each one's frame awaited before the next
     // press so that no two share a repaint; then the frame at rest.
     Image press_right(int times)
     {
-        Image frame = program->grab();
+        Image seen = program->grab();
         for (int i = 0; i < times; ++i) {
             program->click(Button::right);
-            frame = program->next_frame(frame);
+            seen = program->next_frame(seen);
         }
         return program->settled_frame();
     }
 
     // A frame, drawn while it spins, that fits the cube turned first to last
-    // degrees and grown at least least_growth steps, and that pose. Only
-    // idle steps turn the cube, and they grow it alike; so first the cube
-    // is stopped and grown by right presses so far that the spin reaches
-    // the first angle with the cube grown to where the last angle of the
-    // range still finds it short of full size. Each later turn through the
-    // range finds it two steps smaller (a turn is 360 frames, two periods
-    // less two), so many turns pass before it is too small.
-    Image spin_to(int first, int last, int least_growth, Pose& pose)
+    // degrees and grown at least least_growth steps, and that pose; an empty
+    // frame, the test failed, if none comes. Only idle steps turn the cube,
+    // and they grow it alike; so first the cube is stopped and grown by
+    // right presses so far that the spin reaches the first angle with the
+    // cube grown to where the last angle of the range still finds it short
+    // of full size. Each later turn through the range finds it two steps
+    // smaller (a turn is 360 frames, two periods less two), so many turns
+    // pass before it is too small.
+    PosedFrame spin_to(int first, int last, int least_growth)
     {
-        Pose stopped = pose_of(stop());
+        Pose stopped = pose_of(stop().at_rest);
         while (stopped.angle % 180 == 0) {  // 180 or 360: which one is unknown
             program->click(Button::left);
-            stopped = pose_of(stop());
+            stopped = pose_of(stop().at_rest);
         }
         int turns = (first - stopped.angle + 360) % 360;
         int growth_at_first = growth_period - 1 - (last - first);
@@ -150,23 +164,18 @@ protected:
         search.last_angle = last;
         search.least_growth = least_growth;
         auto end = Clock::now() + hang_deadline;
-        Image frame = program->grab();
+        Image seen = program->grab();
         for (;;) {
             if (Clock::now() >= end) {
                 ADD_FAILURE() << "no frame fits the cube so turned and grown";
                 return {};
             }
-            frame = program->next_frame(frame);
-            Fit fit = best_fit(frame, search);
-            if (fit.found) {
-                pose = fit.pose;
-                return frame;
-            }
+            seen = program->next_frame(seen);
+            Fit fit = best_fit(seen, search);
+            if (fit.found)
+                return {seen, fit.pose};
         }
     }
-
-    Server server;
-    std::unique_ptr<Program> program;
 };
 
 // Frames can pass unseen between two looks, so the growth step of one
@@ -176,15 +185,14 @@ TEST_F(Spincube, SpinsOnItsOwnOneDegreeAndOneGrowthStepAFrame)
 {
     {
         HeldClients held(server);
-        Image first;
-        watch_it_change(20, &first);
+        Image first = watch_it_change(20);
         Image second = program->next_frame(first);
         Steps steps = steps_between(pose_of(first), pose_of(second));
         EXPECT_GE(steps.turns, 1);
         EXPECT_EQ(steps.turns, steps.growth)
             << "degrees turned and growth steps between two frames";
     }
-    Image stopped = stop();
+    Image stopped = stop().at_rest;
     Pose before = pose_of(stopped);
     program->click(Button::right);
     EXPECT_EQ(pose_of(program->changed_frame(stopped)), grown(before, 1))
@@ -196,15 +204,14 @@ TEST_F(Spincube, RightPressStopsItOneFrameLaterAtTheSameAngle)
     // From the last frame seen spinning, the idle steps until the press
     // turned and grew the cube alike; the press drew one frame more that
     // only grew it. Then the frames settle.
-    Image spinning;
-    Image stopped = stop(&spinning);
-    Steps steps = steps_between(pose_of(spinning), pose_of(stopped));
+    Stopped stopped = stop();
+    Steps steps = steps_between(pose_of(stopped.spinning), pose_of(stopped.at_rest));
     EXPECT_EQ(steps.growth, steps.turns + 1) << steps;
 }
 
 TEST_F(Spincube, EachRightPressWhileStoppedDrawsOneFrameMoreAtTheSameAngle)
 {
-    Image frame = stop();
+    frame = stop().at_rest;
     Pose before = pose_of(frame);
     program->click(Button::right);
     Pose after = pose_of(program->changed_frame(frame));
@@ -236,18 +243,17 @@ TEST_F(Spincube, EveryFaceShowsItsCornersAndClockwiseOnesAreLitAsBackFaces)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "faces " << c.faces << ", turned " << c.first << " to " << c.last);
-        Pose pose;
-        Image frame = spin_to(c.first, c.last, least_growth, pose);
-        ASSERT_FALSE(frame.empty());
+        PosedFrame spun = spin_to(c.first, c.last, least_growth);
+        ASSERT_FALSE(spun.frame.empty());
         std::vector<FaceImage> one_sided =
-            picture_at(frame.width(), frame.height(), pose, Sides::one);
-        EXPECT_GT(compare(frame, lit_box(frame), one_sided).wrong, 0) << pose;
+            picture_at(spun.frame.width(), spun.frame.height(), spun.pose, Sides::one);
+        EXPECT_GT(compare(spun.frame, lit_box(spun.frame), one_sided).wrong, 0) << spun.pose;
     }
 }
 
 TEST_F(Spincube, MiddlePressDrawsNothing)
 {
-    Image frame = stop();
+    frame = stop().at_rest;
     Pose before = pose_of(frame);
     program->click(Button::middle);
     EXPECT_TRUE(same_picture(program->settled_frame(), frame));
@@ -260,11 +266,10 @@ TEST_F(Spincube, LeftPressStartsItAgainFromWhereItStopped)
 {
     // The press draws one frame that only grows the cube; the idle steps
     // after it turn and grow it alike.
-    Image stopped = stop();
+    Image stopped = stop().at_rest;
     HeldClients held(server);
     program->click(Button::left);
-    Image spinning;
-    watch_it_change(2, &spinning);
+    Image spinning = watch_it_change(2);
     watch_it_change(20);
     Steps steps = steps_between(pose_of(stopped), pose_of(spinning));
     EXPECT_GE(steps.turns, 1);
@@ -284,10 +289,10 @@ TEST_F(Spincube, ResizingAndMinimisingKeepTheCubeAtItsAngle)
         {"minimised and restored", 400, 400, true},
         {"first shape", 500, 400, false},
     };
-    Image frame = stop();
+    frame = stop().at_rest;
     Pose first = pose_of(frame);
     const std::string cannot_minimise =
-        server.cannot_minimise() + cannot_test_here(Needs::minimised_frame);
+        server.cannot_test(Needs::minimising | Needs::minimised_frame);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.minimise && !cannot_minimise.empty())

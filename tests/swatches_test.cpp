@@ -98,15 +98,11 @@ TEST_F(Swatches, DullSphereShowsDiffuseLightAlone)
 {
     // Facing the viewer the normal is (0, 0, 1); the light arrives from
     // (0, 3, 2), so N.L = 2 / sqrt(13). The scene's ambient light meets a
-    // black ambient reflectance in row 1. Gouraud shading near the sphere's
+    // black ambient reflectance in row 0. Gouraud shading near the sphere's
     // pole moves the value by up to two steps.
     double lambert = 2 / std::sqrt(13.0);
-    Rgb centre = sphere_pixel(0, 0);
-    Rgb expected = rgb(0.1 * lambert, 0.5 * lambert, 0.8 * lambert);
-    EXPECT_TRUE(std::abs(centre.r - expected.r) <= 2 && std::abs(centre.g - expected.g) <= 2 &&
-                std::abs(centre.b - expected.b) <= 2)
-        << "pixel (" << sphere_point(0, 0).x << ", " << sphere_point(0, 0).y << ") is "
-        << describe(centre) << ", expected " << describe(expected) << " to two steps";
+    EXPECT_TRUE(
+        pixel_near(frame, sphere_point(0, 0), rgb(0.1 * lambert, 0.5 * lambert, 0.8 * lambert), 2));
     // Turned away from the light it is black.
     EXPECT_TRUE(pixel_is(frame, sphere_point(0, 0, 0, -0.9), rgb(0, 0, 0)));
 }
@@ -114,8 +110,8 @@ TEST_F(Swatches, DullSphereShowsDiffuseLightAlone)
 TEST_F(Swatches, RowsDifferByTheAmbientTermAlone)
 {
     // The scene's only ambient light is the default 0.2 grey, times the
-    // row's ambient reflectance: grey 0.7 in row 2, yellow (0.8, 0.8, 0.2)
-    // in row 3. Compared in the dull first column, where nothing clamps.
+    // row's ambient reflectance: grey 0.7 in row 1, yellow (0.8, 0.8, 0.2)
+    // in row 2. Compared in the dull first column, where nothing clamps.
     for (double dy : {0.0, 0.5, -0.5}) {
         EXPECT_TRUE(differ_by({1, 0}, {0, 0}, dy, 0.14, 0.14, 0.14));
         EXPECT_TRUE(differ_by({2, 0}, {0, 0}, dy, 0.16, 0.16, 0.04));
@@ -132,7 +128,7 @@ TEST_F(Swatches, WarmEmissionAddsEvenlyAlsoOnTheUnlitSide)
 TEST_F(Swatches, HighlightIsBroadInColumnTwoAndSmallInColumnThree)
 {
     for (int row = 0; row < 3; ++row) {
-        SCOPED_TRACE(testing::Message() << "row " << row + 1);
+        SCOPED_TRACE(testing::Message() << "row " << row);
         Highlight dull = highlight(row, 0);
         Highlight broad = highlight(row, 1);
         Highlight sharp = highlight(row, 2);
@@ -185,7 +181,7 @@ TEST_F(Swatches, ProjectionKeepsTheGridUndistortedAtEveryWindowShape)
 
 TEST_F(Swatches, ResizingAndMinimisingLeaveThePictureUnchanged)
 {
-    if (std::string why = server.cannot_minimise() + cannot_test_here(Needs::minimised_frame);
+    if (std::string why = server.cannot_test(Needs::minimising | Needs::minimised_frame);
         !why.empty())
         GTEST_SKIP() << why;
     Image first = frame;

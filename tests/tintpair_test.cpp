@@ -149,11 +149,15 @@ TEST_F(Tintpair, ObjectsKeepTheirPlaceAndShadingInEveryWindowShape)
         // The cone's base centre is (0.7, 0, 0) and its apex about
         // (0.7, 0.544) on screen; the base's outline spans x 0.3 to 1.1.
         const double axis_y = 0.6 * std::sin(65 * pi / 180);
+        // Along its axis the light lifts red, by however much; green and
+        // blue are the ambient term alone.
         for (double along : {0.15, 0.4, 0.65, 0.9}) {
-            Rgb seen = frame.at(view.pixel_x(0.7), view.pixel_y(along * axis_y));
-            EXPECT_TRUE(seen.r > ambient && std::abs(seen.g - ambient) <= 1 &&
-                        std::abs(seen.b - ambient) <= 1)
-                << "cone axis at " << along << ": " << describe(seen);
+            SCOPED_TRACE(testing::Message() << "cone axis at " << along);
+            const Point on_axis = {view.pixel_x(0.7), view.pixel_y(along * axis_y)};
+            const int red = frame.at(on_axis.x, on_axis.y).r;
+            EXPECT_GT(red, ambient) << "the red of pixel (" << on_axis.x << ", " << on_axis.y
+                                    << "), against the ambient term's";
+            EXPECT_TRUE(pixel_near(frame, on_axis, {red, ambient, ambient}, 1));
         }
         const double outside[][2] = {{0.7, axis_y + 0.05}, {0.25, 0.0}, {1.15, 0.0}, {0.7, -0.2}};
         for (const auto& point : outside)

@@ -100,7 +100,7 @@ protected:
     // display cannot show a front buffer, the toolkit gives it two.
     std::string single() const
     {
-        return server.cannot_show_front_buffer().empty() ? "double 0" : "double 1";
+        return server.cannot_test(Needs::front_buffer).empty() ? "double 0" : "double 1";
     }
 
     int marks = 0;
@@ -176,7 +176,7 @@ TEST_F(ToolkitLoop, ResizeReshapesThenRepaintsOnce)
 
 TEST_F(ToolkitLoop, MinimiseReportsZeroSizeAndRestoreTheRealOne)
 {
-    if (std::string why = server.cannot_minimise(); !why.empty())
+    if (std::string why = server.cannot_test(Needs::minimising); !why.empty())
         GTEST_SKIP() << why;
     start();
     probe->set_iconic(true);
@@ -317,7 +317,7 @@ Image filled(int width, int height, Rgb colour)
 TEST(ToolkitResize, AReshapeThatDrawsAmidResizesStillEndsOnTheWholePicture)
 {
     Server server;
-    if (std::string why = server.cannot_resize_held_program(); !why.empty())
+    if (std::string why = server.cannot_test(Needs::resizing_held_program); !why.empty())
         GTEST_SKIP() << why;
     Program probe(server, PROGRAM_PATH, {"reshape-draws"});
     probe.find_window(title);

@@ -164,7 +164,7 @@ TEST_F(Twinlamps, SphereIsBlueLitUpperRightAndRedLitLowerLeft)
 
     // In a square window the sphere's edges at 45 degrees run through
     // pixel centres.
-    if (std::string why = cannot_test_here(Needs::shared_edges_drawn); !why.empty())
+    if (std::string why = server.cannot_test(Needs::shared_edges_drawn); !why.empty())
         GTEST_SKIP() << why;
     expect_sphere(frame, square_view);
 }

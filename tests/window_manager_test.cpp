@@ -10,6 +10,7 @@
 #include <harness.h>
 #include <programs.h>
 #include <x11_display.h>
+#include <x11_window_manager.h>
 
 #include <gtest/gtest.h>
 

@@ -92,10 +92,7 @@ Rgb rgb_of(Colour c)
 
 bool near(const Rgb& pixel, Colour colour, int tolerance)
 {
-    Rgb expected = rgb_of(colour);
-    return std::abs(pixel.r - expected.r) <= tolerance &&
-           std::abs(pixel.g - expected.g) <= tolerance &&
-           std::abs(pixel.b - expected.b) <= tolerance;
+    return colour_near(pixel, rgb_of(colour), tolerance);
 }
 
 }  // namespace

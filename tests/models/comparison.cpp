@@ -1,6 +1,7 @@
 #include "comparison.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace harness {
 
@@ -9,6 +10,20 @@ std::string rounded(double value, int decimals)
     char text[32];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
     return text;
+}
+
+bool colour_near(Rgb seen, Rgb expected, int steps)
+{
+    return std::abs(seen.r - expected.r) <= steps && std::abs(seen.g - expected.g) <= steps &&
+           std::abs(seen.b - expected.b) <= steps;
+}
+
+std::string describe_near(Rgb expected, int steps)
+{
+    const char* const within[] = {"", " to a step", " to two steps", " to three steps"};
+    return describe(expected) + (steps >= 0 && steps < 4
+                                     ? std::string(within[steps])
+                                     : " to " + std::to_string(steps) + " steps");
 }
 
 Grid whole(const Image& frame)

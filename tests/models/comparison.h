@@ -17,6 +17,13 @@
 
 namespace harness {
 
+// Whether each channel of seen is within steps of expected's: for shading
+// that rounding or interpolation may move by a step or a few.
+bool colour_near(Rgb seen, Rgb expected, int steps);
+// What colour_near allows, for a description: "(12, 64, 102) to two
+// steps"; steps 0 is the colour alone.
+std::string describe_near(Rgb expected, int steps);
+
 // Every step-th pixel from (x0, y0) to (x1, y1), both included.
 struct Grid {
     int x0, y0, x1, y1;
