@@ -1,6 +1,7 @@
 // Wayland through GLFW: natively, where the compositor names itself in
 // WAYLAND_DISPLAY.
-#include "window_system.h"
+#include "glfw_platforms.h"
+#include "platform.h"
 
 #include <GLFW/glfw3.h>
 #include <dlfcn.h>
@@ -71,13 +72,14 @@ void take_in_events_sent_with_resize() {}
 
 }  // namespace
 
-const WindowSystem wayland_window_system = {
-    0x00060003,  // GLFW_PLATFORM_WAYLAND
+const Platform wayland_platform = {
+    glfw34::platform_wayland,
     "WAYLAND_DISPLAY",
     "glfwGetWaylandDisplay",
     watch_for_display_errors,
     set_creating_window,
     prepare_window,
+    run_in_place,
     connection_lost,
     has_front_buffer,
     take_in_events_sent_with_resize,
