@@ -8,7 +8,7 @@
 
 // Before glfwInit: the window system. GLFW 3.4 and later, left to itself,
 // tries Wayland before X11; the toolkit names X11 to it where no Wayland
-// compositor is named, as on the benchmarks' Xvfb. GLFW 3.3 takes no such
+// compositor can be reached, as on the benchmarks' Xvfb. GLFW 3.3 takes no such
 // hint (its X11 build is X11 alone).
 inline void hint_toolkit_platform()
 {

@@ -11,9 +11,11 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <vector>
 
 namespace toolkit::platform {
 namespace {
@@ -37,7 +39,7 @@ using PreinitFunction = void (*)(int, char**, char**);
     open_closed_standard_descriptors;
 
 // In order of preference: natively on Wayland where a compositor is
-// named, on X11 otherwise.
+// named and can be reached, on X11 otherwise.
 const Platform* const platforms[] = {&wayland_platform, &x11_platform};
 
 bool glfw_exports(const char* function)
@@ -51,33 +53,64 @@ bool names_a_display(const Platform& platform)
     return name && *name;
 }
 
+// Why the display named for the platform cannot be reached, as GLFW's
+// messages put it ("Wayland: no compositor at ..."); empty where none is
+// named, or it may be reached.
+std::string named_but_unreachable(const Platform& platform)
+{
+    if (!names_a_display(platform) || !platform.why_unreachable)
+        return {};
+    std::string why = platform.why_unreachable();
+    return why.empty() ? why : platform.name + (": " + why);
+}
+
+// The platforms of the table whose display is not known to be
+// unreachable; why each of the others is not, in unreachable.
+std::vector<const Platform*> usable_platforms(std::string& unreachable)
+{
+    std::vector<const Platform*> usable;
+    for (const Platform* platform : platforms) {
+        std::string why = named_but_unreachable(*platform);
+        if (why.empty())
+            usable.push_back(platform);
+        else
+            unreachable += (unreachable.empty() ? "" : "; ") + why;
+    }
+    return usable;
+}
+
 // GLFW 3.4 and later is one library with every window system it was built
 // for, and takes the one to use as a hint; left to itself it would try
 // Wayland first even on an X11 session, where libwayland complains on
-// stderr. So the first platform in the table that has a display named and
-// that the library supports is named to it, X11 where none is.
-const Platform& choose_for_glfw_3_4()
+// stderr. So the first usable platform that has a display named and that
+// the library supports is named to it, X11 where none is.
+const Platform* choose_for_glfw_3_4(const std::vector<const Platform*>& usable)
 {
     using Supported = int (*)(int);
     auto supported = reinterpret_cast<Supported>(dlsym(RTLD_DEFAULT, "glfwPlatformSupported"));
     const Platform* chosen = &x11_platform;
-    for (const Platform* candidate : platforms)
+    for (const Platform* candidate : usable)
         if (names_a_display(*candidate) && supported && supported(candidate->glfw_platform)) {
             chosen = candidate;
             break;
         }
     glfwInitHint(glfw34::platform_hint, chosen->glfw_platform);
-    return *chosen;
+    return chosen;
 }
 
 // GLFW 3.3 came as one library per window system, each exporting its own
-// native access function: the library decides.
-const Platform& choose_for_glfw_3_3()
+// native access function: the library decides. Where its display cannot
+// be reached GLFW is not started on it (nullptr), so that it has no
+// library complain on stderr (libwayland) beside the toolkit's one line.
+const Platform* choose_for_glfw_3_3(const std::vector<const Platform*>& usable)
 {
+    const Platform* library = &x11_platform;
     for (const Platform* candidate : platforms)
-        if (glfw_exports(candidate->glfw_3_3_export))
-            return *candidate;
-    return x11_platform;
+        if (glfw_exports(candidate->glfw_3_3_export)) {
+            library = candidate;
+            break;
+        }
+    return std::find(usable.begin(), usable.end(), library) != usable.end() ? library : nullptr;
 }
 
 // Asks the GLFW library this process runs with, not the one it was built
@@ -113,11 +146,12 @@ std::string program_name()
 // A write to a connection the server has closed would otherwise end the
 // program by SIGPIPE, silently, before the window system's library can
 // report the lost connection; ignored, the write fails and it does.
-const Platform* start()
+const Platform* start(std::string& unreachable)
 {
+    const std::vector<const Platform*> usable = usable_platforms(unreachable);
     const Platform* chosen =
-        glfw_is_at_least_3_4() ? &choose_for_glfw_3_4() : &choose_for_glfw_3_3();
-    if (!glfwInit())
+        glfw_is_at_least_3_4() ? choose_for_glfw_3_4(usable) : choose_for_glfw_3_3(usable);
+    if (!chosen || !glfwInit())
         return nullptr;
     std::signal(SIGPIPE, SIG_IGN);
     chosen->watch_for_display_errors();

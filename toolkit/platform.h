@@ -13,6 +13,8 @@ struct GLFWwindow;
 namespace toolkit {
 
 struct Platform {
+    // Its name, as GLFW's messages give it ("Wayland").
+    const char* name;
     // GLFW 3.4's value for it (glfw_platforms.h), which names it to GLFW.
     int glfw_platform;
     // The variable that names a display of it to programs; nullptr where
@@ -21,6 +23,12 @@ struct Platform {
     // A function only GLFW 3.3's build for it exports (3.3 came as one
     // library per window system); nullptr where there is one build.
     const char* glfw_3_3_export;
+    // Asked before GLFW starts, where display_variable names a display: why
+    // that display cannot be reached ("no compositor at
+    // /run/user/1000/wayland-1 (No such file or directory)"), empty where it
+    // may be. nullptr where only GLFW can tell (X11: Xlib says nothing of
+    // its own when it cannot connect).
+    std::string (*why_unreachable)();
 
     // Called once GLFW has started on it: arranges for a lost connection to
     // the display, or a request the display refuses, to end the program with
@@ -83,9 +91,11 @@ namespace platform {
 std::string program_name();
 
 // Chooses the window system and starts GLFW on it: the Platform chosen, or
-// nullptr if GLFW cannot start there. Called once, before any window
-// exists.
-const Platform* start();
+// nullptr if GLFW cannot start there. Then unreachable names the displays
+// passed over because they cannot be reached, as GLFW's messages do
+// ("Wayland: no compositor at ..."), empty where none was. Called once,
+// before any window exists.
+const Platform* start(std::string& unreachable);
 
 }  // namespace platform
 

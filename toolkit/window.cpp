@@ -57,11 +57,15 @@ struct State {
 
 State state;
 
-// What failed, with the reason GLFW gave last, if any: "cannot open the
-// display: X11: Failed to open display :5".
-std::string with_glfw_error(const char* what)
+// What failed, with its reasons, if any: those given (the displays passed
+// over), then the one GLFW gave last. "cannot open the display: Wayland: no
+// compositor at wayland-1 (XDG_RUNTIME_DIR is not set); X11: Failed to
+// open display :5".
+std::string with_reasons(const char* what, std::string reasons = "")
 {
-    return state.last_error.empty() ? what : what + (": " + state.last_error);
+    if (!state.last_error.empty())
+        reasons += (reasons.empty() ? "" : "; ") + state.last_error;
+    return reasons.empty() ? what : what + (": " + reasons);
 }
 
 void record_error(int, const char* description)
@@ -267,7 +271,7 @@ GLFWwindow* create_window(const char* title)
     GLFWwindow* window = glfwCreateWindow(state.width, state.height, title, nullptr, nullptr);
     state.platform->set_creating_window(false);
     if (!window)
-        exit_with_error(with_glfw_error("cannot create an OpenGL window").c_str());
+        exit_with_error(with_reasons("cannot create an OpenGL window").c_str());
     return window;
 }
 
@@ -320,9 +324,10 @@ void set_window_position_size(int x, int y, int width, int height)
 void open_window(const char* title)
 {
     glfwSetErrorCallback(record_error);
-    state.platform = platform::start();
+    std::string unreachable;
+    state.platform = platform::start(unreachable);
     if (!state.platform)
-        exit_with_error(with_glfw_error("cannot open the display").c_str());
+        exit_with_error(with_reasons("cannot open the display", unreachable).c_str());
     state.presents_frames =
         state.buffering == Buffering::single && !state.platform->has_front_buffer();
     state.window = create_window(title);

@@ -56,7 +56,9 @@ void take_in_events_sent_with_resize() {}
 // A Windows program has no connection to a display server to lose, and no
 // GL driver there reads the window back to draw into its front buffer.
 const Platform win32_platform = {
+    "Win32",
     glfw34::platform_win32,
+    nullptr,
     nullptr,
     nullptr,
     watch_for_display_errors,
@@ -71,7 +73,7 @@ const Platform win32_platform = {
 }  // namespace
 
 // Win32 is GLFW's one window system here.
-const Platform* start()
+const Platform* start(std::string&)
 {
     return glfwInit() == GLFW_TRUE ? &win32_platform : nullptr;
 }

@@ -118,9 +118,11 @@ void take_in_events_sent_with_resize()
 }  // namespace
 
 const Platform x11_platform = {
+    "X11",
     glfw34::platform_x11,
     "DISPLAY",
     "glfwGetX11Display",
+    nullptr,
     watch_for_display_errors,
     set_creating_window,
     prepare_window,
