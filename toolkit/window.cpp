@@ -285,8 +285,8 @@ void place_window(GLFWwindow* window)
     glfwSetWindowPos(window, state.x + left, state.y + top);
 }
 
-// One round of the loop (Platform::run_loop). Blocks only when there is
-// nothing to paint and nothing to do idle.
+// One round of the loop (Platform::run_loop). It waits for an event only
+// where it may and there is nothing to paint and nothing to do idle.
 bool run_round(bool may_wait)
 {
     if (glfwWindowShouldClose(state.window))
