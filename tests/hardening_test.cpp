@@ -228,7 +228,7 @@ Environment changed(Environment environment, const Environment& changes)
 
 TEST_F(StaleWaylandName, WithAnXServerTheProgramRunsThereSayingNothing)
 {
-    leave_dead_socket(runtime_dir + "/" + dead_socket);
+    ASSERT_NO_FATAL_FAILURE(leave_dead_socket(runtime_dir + "/" + dead_socket));
     struct Case {
         const char* what;
         Environment environment;
@@ -271,10 +271,12 @@ TEST_F(StaleWaylandName, WithoutAnXServerOneLineNamesBoth)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Program running(c.environment, path);
-        EXPECT_EQ(running.wait_exit(), 1);
+        const int status = running.wait_exit();
         const std::string errors = running.errors();
+        EXPECT_EQ(status, 1) << "the exit status; on stderr: " << errors;
         const std::string start = program.name + ": cannot open the display: ";
-        EXPECT_EQ(errors.compare(0, start.size(), start), 0) << "on stderr: " << errors;
+        EXPECT_EQ(errors.compare(0, start.size(), start), 0)
+            << "the line does not begin \"" << start << "\": " << errors;
         EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "not one line on stderr: " << errors;
         for (const char* named : {"Wayland", "nosuch-0", "X11"})
             EXPECT_NE(errors.find(named), std::string::npos)
