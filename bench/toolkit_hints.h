@@ -4,11 +4,12 @@
 
 #include <GLFW/glfw3.h>
 
+#include "../toolkit/glfw_platforms.h"
+
 // Before glfwInit: the window system. GLFW 3.4 and later, left to itself,
 // tries Wayland before X11; the toolkit names X11 to it where no Wayland
-// compositor is named, as on the benchmarks' Xvfb. GLFW 3.3 takes no such
-// hint (its X11 build is X11 alone). The numbers are GLFW_PLATFORM and
-// GLFW_PLATFORM_X11, which 3.3's header lacks.
+// compositor can be reached, as on the benchmarks' Xvfb. GLFW 3.3 takes no such
+// hint (its X11 build is X11 alone).
 inline void hint_toolkit_platform()
 {
     int major = 0;
@@ -16,7 +17,7 @@ inline void hint_toolkit_platform()
     int revision = 0;
     glfwGetVersion(&major, &minor, &revision);
     if (major > 3 || (major == 3 && minor >= 4))
-        glfwInitHint(0x00050003, 0x00060004);
+        glfwInitHint(glfw34::platform_hint, glfw34::platform_x11);
 }
 
 // Before glfwCreateWindow: 8-bit RGB, no alpha or stencil, the given

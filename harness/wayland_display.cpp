@@ -13,6 +13,8 @@
 #include "wayland_socket_backlog.h"
 #include "wayland_sway.h"
 
+#include "../toolkit/glfw_platforms.h"
+
 #include <linux/input-event-codes.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,8 +47,7 @@ bool system_glfw_runs_on_wayland()
             return false;
         using Supported = int (*)(int);
         auto supported = reinterpret_cast<Supported>(dlsym(glfw, "glfwPlatformSupported"));
-        const int wayland_platform = 0x00060003;  // GLFW_PLATFORM_WAYLAND
-        return supported ? supported(wayland_platform) != 0
+        return supported ? supported(glfw34::platform_wayland) != 0
                          : dlsym(glfw, "glfwGetWaylandDisplay") != nullptr;
     }();
     return runs;

@@ -1,12 +1,18 @@
 // Every program, put through what a rough user or desktop does: storms of
 // resizes and clicks, minimising, starting with descriptors closed, a
-// window destroyed under it, and the X server going away.
+// window destroyed under it, the X server going away, and a Wayland
+// display named that is no longer there.
 #include <chosen_display.h>
 #include <harness.h>
 #include <programs.h>
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -153,6 +159,122 @@ TEST_P(EveryProgram, LosingTheDisplayEndsWithAClearMessage)
     display->stop();
     EXPECT_EQ(program->wait_exit(), 1);
     EXPECT_EQ(program->errors(), GetParam().name + ": lost the connection to the display\n");
+}
+
+// A Wayland display named in the environment that no compositor serves any
+// more: a tmux or screen session started under Wayland and reattached from
+// X11, su or sudo -E in a Wayland session. The cases run on an X server;
+// the suites on Wayland have none.
+class StaleWaylandName : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (display_kind() != "x11")
+            GTEST_SKIP() << "the cases need an X server, which the suites on " << display_kind()
+                         << " do not have";
+    }
+    void TearDown() override { std::filesystem::remove_all(runtime_dir); }
+
+    // A socket file that nothing listens on: what a compositor that crashed
+    // leaves in its runtime directory.
+    void leave_dead_socket(const std::string& path)
+    {
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(path.size(), sizeof address.sun_path) << path;
+        std::strcpy(address.sun_path, path.c_str());
+        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
+            << path << ": " << std::strerror(errno);
+        close(fd);
+    }
+
+    const ListedProgram program = listed_programs().front();
+    const std::string path = BUILD_DIR "/" + program.name;
+    // XDG_RUNTIME_DIR where a case sets it: no compositor's socket in it.
+    const std::string runtime_dir = make_temporary_directory("stale-wayland");
+    const std::string dead_socket = "wayland-gone";
+};
+
+// A script for sh -c that runs the program ($0) with these variables
+// changed, an empty value unsetting one, on top of its server's.
+std::string run_with(const Environment& changes)
+{
+    std::string unset;
+    std::string set;
+    for (const auto& [name, value] : changes) {
+        if (value.empty())
+            unset += " -u " + name;
+        else
+            set += " " + name + "='" + value + "'";
+    }
+    return "exec env" + unset + set + " \"$0\"";
+}
+
+// The environment with these variables changed after it.
+Environment changed(Environment environment, const Environment& changes)
+{
+    environment.insert(environment.end(), changes.begin(), changes.end());
+    return environment;
+}
+
+TEST_F(StaleWaylandName, WithAnXServerTheProgramRunsThereSayingNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(leave_dead_socket(runtime_dir + "/" + dead_socket));
+    struct Case {
+        const char* what;
+        Environment environment;
+    };
+    const Case cases[] = {
+        {"a name with no socket in XDG_RUNTIME_DIR",
+         {{"WAYLAND_DISPLAY", "nosuch-0"}, {"XDG_RUNTIME_DIR", runtime_dir}}},
+        {"a name, XDG_RUNTIME_DIR unset",
+         {{"WAYLAND_DISPLAY", "nosuch-0"}, {"XDG_RUNTIME_DIR", ""}}},
+        {"a path with no socket",
+         {{"WAYLAND_DISPLAY", runtime_dir + "/nosuch-0"}, {"XDG_RUNTIME_DIR", ""}}},
+        {"the socket of a compositor that is gone",
+         {{"WAYLAND_DISPLAY", dead_socket}, {"XDG_RUNTIME_DIR", runtime_dir}}},
+    };
+    Server server;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Program running(server, "/bin/sh", {"-c", run_with(c.environment), path});
+        running.find_window(program.title);
+        running.key_escape();
+        EXPECT_EQ(running.wait_exit(), 0) << "the exit status; on stderr: " << running.errors();
+        EXPECT_EQ(running.errors(), "");
+    }
+}
+
+TEST_F(StaleWaylandName, WithoutAnXServerOneLineNamesBoth)
+{
+    struct Case {
+        const char* what;
+        Environment environment;
+    };
+    const Case cases[] = {
+        {"no X display named, XDG_RUNTIME_DIR unset",
+         changed(no_display_environment(),
+                 {{"WAYLAND_DISPLAY", "nosuch-0"}, {"XDG_RUNTIME_DIR", ""}})},
+        {"an X display nobody serves, no socket in XDG_RUNTIME_DIR",
+         changed(unserved_display_environment(),
+                 {{"WAYLAND_DISPLAY", "nosuch-0"}, {"XDG_RUNTIME_DIR", runtime_dir}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Program running(c.environment, path);
+        const int status = running.wait_exit();
+        const std::string errors = running.errors();
+        EXPECT_EQ(status, 1) << "the exit status; on stderr: " << errors;
+        const std::string start = program.name + ": cannot open the display: ";
+        EXPECT_EQ(errors.compare(0, start.size(), start), 0)
+            << "the line does not begin \"" << start << "\": " << errors;
+        EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "not one line on stderr: " << errors;
+        for (const char* named : {"Wayland", "nosuch-0", "X11"})
+            EXPECT_NE(errors.find(named), std::string::npos)
+                << "the line does not name " << named << ": " << errors;
+    }
 }
 
 TEST(ButtonStorm, OrbitlampAfterAThousandPressesShowsTheLightSixteenStepsOn)

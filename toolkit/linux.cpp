@@ -1,19 +1,21 @@
 // Linux: one binary runs on X11 or natively on Wayland, whichever GLFW
 // library it is started with. The window system is chosen here once, as
-// GLFW starts, from the table below, and every platform question asks that
-// choice (window_system.h).
+// GLFW starts, from the table below (x11.cpp, wayland.cpp); the rest is
+// what Linux does alike on both: the program's name, and its standard
+// descriptors and SIGPIPE.
+#include "glfw_platforms.h"
 #include "platform.h"
-#include "window_system.h"
 
-#include <GLFW/glfw3.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <vector>
 
 namespace toolkit::platform {
 namespace {
@@ -37,58 +39,78 @@ using PreinitFunction = void (*)(int, char**, char**);
     open_closed_standard_descriptors;
 
 // In order of preference: natively on Wayland where a compositor is
-// named, on X11 otherwise.
-const WindowSystem* const window_systems[] = {&wayland_window_system, &x11_window_system};
-
-// Set by init.
-const WindowSystem* chosen = &x11_window_system;
-
-// GLFW 3.4's platform hint, which its headers call GLFW_PLATFORM; written
-// here so that this builds against GLFW 3.3's headers too.
-const int glfw_platform_hint = 0x00050003;
-#ifdef GLFW_PLATFORM
-static_assert(GLFW_PLATFORM == glfw_platform_hint);
-static_assert(GLFW_PLATFORM_X11 == 0x00060004 && GLFW_PLATFORM_WAYLAND == 0x00060003);
-#endif
+// named and can be reached, on X11 otherwise.
+const Platform* const platforms[] = {&wayland_platform, &x11_platform};
 
 bool glfw_exports(const char* function)
 {
     return dlsym(RTLD_DEFAULT, function) != nullptr;
 }
 
-bool names_a_display(const WindowSystem& system)
+bool names_a_display(const Platform& platform)
 {
-    const char* name = std::getenv(system.display_variable);
+    const char* name = std::getenv(platform.display_variable);
     return name && *name;
+}
+
+// Why the display named for the platform cannot be reached, as GLFW's
+// messages put it ("Wayland: no compositor at ..."); empty where none is
+// named, or it may be reached.
+std::string named_but_unreachable(const Platform& platform)
+{
+    if (!names_a_display(platform) || !platform.why_unreachable)
+        return {};
+    std::string why = platform.why_unreachable();
+    return why.empty() ? why : platform.name + (": " + why);
+}
+
+// The platforms of the table whose display is not known to be
+// unreachable; why each of the others is not, in unreachable.
+std::vector<const Platform*> usable_platforms(std::string& unreachable)
+{
+    std::vector<const Platform*> usable;
+    for (const Platform* platform : platforms) {
+        std::string why = named_but_unreachable(*platform);
+        if (why.empty())
+            usable.push_back(platform);
+        else
+            unreachable += (unreachable.empty() ? "" : "; ") + why;
+    }
+    return usable;
 }
 
 // GLFW 3.4 and later is one library with every window system it was built
 // for, and takes the one to use as a hint; left to itself it would try
 // Wayland first even on an X11 session, where libwayland complains on
-// stderr. So the first system in the table that has a display named and
-// that the library supports is named to it, X11 where none is.
-const WindowSystem& choose_for_glfw_3_4()
+// stderr. So the first usable platform that has a display named and that
+// the library supports is named to it, X11 where none is.
+const Platform* choose_for_glfw_3_4(const std::vector<const Platform*>& usable)
 {
     using Supported = int (*)(int);
     auto supported = reinterpret_cast<Supported>(dlsym(RTLD_DEFAULT, "glfwPlatformSupported"));
-    const WindowSystem* system = &x11_window_system;
-    for (const WindowSystem* candidate : window_systems)
+    const Platform* chosen = &x11_platform;
+    for (const Platform* candidate : usable)
         if (names_a_display(*candidate) && supported && supported(candidate->glfw_platform)) {
-            system = candidate;
+            chosen = candidate;
             break;
         }
-    glfwInitHint(glfw_platform_hint, system->glfw_platform);
-    return *system;
+    glfwInitHint(glfw34::platform_hint, chosen->glfw_platform);
+    return chosen;
 }
 
 // GLFW 3.3 came as one library per window system, each exporting its own
-// native access function: the library decides.
-const WindowSystem& choose_for_glfw_3_3()
+// native access function: the library decides. Where its display cannot
+// be reached GLFW is not started on it (nullptr), so that it has no
+// library complain on stderr (libwayland) beside the toolkit's one line.
+const Platform* choose_for_glfw_3_3(const std::vector<const Platform*>& usable)
 {
-    for (const WindowSystem* candidate : window_systems)
-        if (glfw_exports(candidate->glfw_3_3_export))
-            return *candidate;
-    return x11_window_system;
+    const Platform* library = &x11_platform;
+    for (const Platform* candidate : platforms)
+        if (glfw_exports(candidate->glfw_3_3_export)) {
+            library = candidate;
+            break;
+        }
+    return std::find(usable.begin(), usable.end(), library) != usable.end() ? library : nullptr;
 }
 
 // Asks the GLFW library this process runs with, not the one it was built
@@ -124,39 +146,16 @@ std::string program_name()
 // A write to a connection the server has closed would otherwise end the
 // program by SIGPIPE, silently, before the window system's library can
 // report the lost connection; ignored, the write fails and it does.
-bool init()
+const Platform* start(std::string& unreachable)
 {
-    chosen = glfw_is_at_least_3_4() ? &choose_for_glfw_3_4() : &choose_for_glfw_3_3();
-    if (!glfwInit())
-        return false;
+    const std::vector<const Platform*> usable = usable_platforms(unreachable);
+    const Platform* chosen =
+        glfw_is_at_least_3_4() ? choose_for_glfw_3_4(usable) : choose_for_glfw_3_3(usable);
+    if (!chosen || !glfwInit())
+        return nullptr;
     std::signal(SIGPIPE, SIG_IGN);
     chosen->watch_for_display_errors();
-    return true;
-}
-
-void set_creating_window(bool creating)
-{
-    chosen->set_creating_window(creating);
-}
-
-void prepare_window(GLFWwindow* window)
-{
-    chosen->prepare_window(window);
-}
-
-bool display_connection_lost()
-{
-    return chosen->connection_lost();
-}
-
-bool has_front_buffer()
-{
-    return chosen->has_front_buffer();
-}
-
-void take_in_events_sent_with_resize()
-{
-    chosen->take_in_events_sent_with_resize();
+    return chosen;
 }
 
 }  // namespace toolkit::platform

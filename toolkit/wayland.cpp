@@ -1,14 +1,69 @@
-// Wayland through GLFW: natively, where the compositor names itself in
-// WAYLAND_DISPLAY.
-#include "window_system.h"
+// Wayland through GLFW: natively, where the compositor WAYLAND_DISPLAY
+// names accepts a connection.
+#include "glfw_platforms.h"
+#include "platform.h"
 
 #include <GLFW/glfw3.h>
 #include <dlfcn.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace toolkit {
 namespace {
+
+// Where libwayland connects for the display WAYLAND_DISPLAY names: the name
+// itself where it is a path from the root, otherwise the name in
+// XDG_RUNTIME_DIR. Empty, with why set, where there is no such path.
+std::string wayland_socket_path(std::string& why)
+{
+    const std::string name = std::getenv("WAYLAND_DISPLAY");
+    if (name[0] == '/')
+        return name;
+    const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime_dir || runtime_dir[0] != '/') {
+        why = "no compositor at " + name + " (XDG_RUNTIME_DIR is " +
+              (runtime_dir && *runtime_dir ? "not a path from the root)" : "not set)");
+        return {};
+    }
+    return runtime_dir + ("/" + name);
+}
+
+// A name left over from another session (a tmux or screen session started
+// under Wayland and reattached from X11, su or sudo -E in a Wayland
+// session) must not keep the program off X11: so the socket is tried first,
+// and libwayland, which would complain on stderr, is asked only where the
+// socket accepts a connection. A compositor whose queue of new connections
+// is full (EAGAIN) is there. A connection handed over in WAYLAND_SOCKET is
+// libwayland's to try.
+std::string why_unreachable()
+{
+    if (std::getenv("WAYLAND_SOCKET"))
+        return {};
+    std::string why;
+    const std::string path = wayland_socket_path(why);
+    if (path.empty())
+        return why;
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return "no compositor at " + path + " (the path is too long)";
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return {};
+    bool accepted =
+        connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 || errno == EAGAIN;
+    int error = errno;
+    close(fd);
+    return accepted ? "" : "no compositor at " + path + " (" + std::strerror(error) + ")";
+}
 
 // libwayland reports nothing on its own: GLFW turns a failed connection
 // into a close request, which the loop asks about (connection_lost).
@@ -71,13 +126,16 @@ void take_in_events_sent_with_resize() {}
 
 }  // namespace
 
-const WindowSystem wayland_window_system = {
-    0x00060003,  // GLFW_PLATFORM_WAYLAND
+const Platform wayland_platform = {
+    "Wayland",
+    glfw34::platform_wayland,
     "WAYLAND_DISPLAY",
     "glfwGetWaylandDisplay",
+    why_unreachable,
     watch_for_display_errors,
     set_creating_window,
     prepare_window,
+    run_in_place,
     connection_lost,
     has_front_buffer,
     take_in_events_sent_with_resize,

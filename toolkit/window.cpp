@@ -4,7 +4,8 @@
 // handled on the spot (mouse handlers) or recorded (sizes, repaints); the
 // loop then reshapes and paints once for everything since the last paint,
 // and calls the idle callback only when nothing is pending. What differs
-// between window systems is behind platform.h.
+// between window systems is behind platform.h: the loop calls through the
+// Platform chosen as GLFW starts.
 #include "toolkit.h"
 
 #include "mesa.h"
@@ -27,8 +28,10 @@ struct State {
     int y = 0;
     int width = 300;
     int height = 300;
+    const Platform* platform = nullptr;
     GLFWwindow* window = nullptr;
     ReshapeFunc reshape = nullptr;
+    DisplayFunc display = nullptr;
     IdleFunc idle = nullptr;
     MouseFunc mouse[3][3] = {};  // [button][action]
     double cursor_x = 0;         // where the last reported motion left the cursor
@@ -54,11 +57,15 @@ struct State {
 
 State state;
 
-void fail(const char* what)
+// What failed, with its reasons, if any: those given (the displays passed
+// over), then the one GLFW gave last. "cannot open the display: Wayland: no
+// compositor at wayland-1 (XDG_RUNTIME_DIR is not set); X11: Failed to
+// open display :5".
+std::string with_reasons(const char* what, std::string reasons = "")
 {
-    std::fprintf(stderr, "%s: %s%s%s\n", platform::program_name().c_str(), what,
-                 state.last_error.empty() ? "" : ": ", state.last_error.c_str());
-    std::exit(1);
+    if (!state.last_error.empty())
+        reasons += (reasons.empty() ? "" : "; ") + state.last_error;
+    return reasons.empty() ? what : what + (": " + reasons);
 }
 
 void record_error(int, const char* description)
@@ -100,7 +107,7 @@ void note_size(int width, int height)
 {
     if (!state.resized_in_batch) {
         state.resized_in_batch = true;
-        platform::take_in_events_sent_with_resize();
+        state.platform->take_in_events_sent_with_resize();
     }
     state.width_now = width;
     state.height_now = height;
@@ -132,11 +139,11 @@ void reshape_if_resized()
     state.reshape(state.width_now, state.height_now);
 }
 
-void paint(DisplayFunc display)
+void paint()
 {
     state.repaint_pending = false;
     reshape_if_resized();
-    display();
+    state.display();
     if (state.presents_frames)
         glfwSwapBuffers(state.window);
     state.drawn_since_present = false;
@@ -256,15 +263,15 @@ void request_framebuffer()
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
 }
 
-// Hidden, with its GL context; see platform::has_front_buffer.
+// Hidden, with its GL context; see Platform::has_front_buffer.
 GLFWwindow* create_window(const char* title)
 {
     request_framebuffer();
-    platform::set_creating_window(true);
+    state.platform->set_creating_window(true);
     GLFWwindow* window = glfwCreateWindow(state.width, state.height, title, nullptr, nullptr);
-    platform::set_creating_window(false);
+    state.platform->set_creating_window(false);
     if (!window)
-        fail("cannot create an OpenGL window");
+        exit_with_error(with_reasons("cannot create an OpenGL window").c_str());
     return window;
 }
 
@@ -276,6 +283,26 @@ void place_window(GLFWwindow* window)
     int top = 0;
     glfwGetWindowFrameSize(window, &left, &top, nullptr, nullptr);
     glfwSetWindowPos(window, state.x + left, state.y + top);
+}
+
+// One round of the loop (Platform::run_loop). It waits for an event only
+// where it may and there is nothing to paint and nothing to do idle.
+bool run_round(bool may_wait)
+{
+    if (glfwWindowShouldClose(state.window))
+        return false;
+    state.resized_in_batch = false;
+    if (state.repaint_pending || state.idle || !may_wait)
+        glfwPollEvents();
+    else
+        glfwWaitEvents();
+    if (glfwWindowShouldClose(state.window))
+        return false;
+    if (state.repaint_pending)
+        paint();
+    else if (state.idle)
+        state.idle();
+    return true;
 }
 
 }  // namespace
@@ -297,12 +324,15 @@ void set_window_position_size(int x, int y, int width, int height)
 void open_window(const char* title)
 {
     glfwSetErrorCallback(record_error);
-    if (!platform::init())
-        fail("cannot open the display");
-    state.presents_frames = state.buffering == Buffering::single && !platform::has_front_buffer();
+    std::string unreachable;
+    state.platform = platform::start(unreachable);
+    if (!state.platform)
+        exit_with_error(with_reasons("cannot open the display", unreachable).c_str());
+    state.presents_frames =
+        state.buffering == Buffering::single && !state.platform->has_front_buffer();
     state.window = create_window(title);
     if (state.buffering == Buffering::single && !state.presents_frames &&
-        !platform::has_front_buffer()) {
+        !state.platform->has_front_buffer()) {
         // The first window is left hidden, not destroyed: the driver that
         // needs this (Mesa's softpipe) crashes tearing down a single-buffered
         // window's GL drawable.
@@ -314,7 +344,7 @@ void open_window(const char* title)
     // presenting of a single-buffered program's frames does not.
     glfwSwapInterval(state.presents_frames ? 0 : 1);
     place_window(state.window);
-    platform::prepare_window(state.window);
+    state.platform->prepare_window(state.window);
     install_event_callbacks(state.window);
     state.reshape = default_reshape;
     glClearColor(0, 0, 0, 1);
@@ -340,28 +370,13 @@ void set_mouse_callback(MouseButton button, MouseAction action, MouseFunc handle
 
 int main_loop(DisplayFunc display)
 {
+    state.display = display;
     glfwGetFramebufferSize(state.window, &state.width_now, &state.height_now);
     reshape_if_resized();
     request_repaint();
-    while (!glfwWindowShouldClose(state.window)) {
-        // Block only when there is nothing to paint and nothing to do idle.
-        state.resized_in_batch = false;
-        if (state.repaint_pending || state.idle)
-            glfwPollEvents();
-        else
-            glfwWaitEvents();
-        if (glfwWindowShouldClose(state.window))
-            break;
-        if (state.repaint_pending)
-            paint(display);
-        else if (state.idle)
-            state.idle();
-    }
-    if (platform::display_connection_lost()) {
-        std::fprintf(stderr, "%s: lost the connection to the display\n",
-                     platform::program_name().c_str());
-        std::exit(1);
-    }
+    state.platform->run_loop(run_round);
+    if (state.platform->connection_lost())
+        exit_with_error(lost_connection);
     // GLFW stays initialised: the program ends right after, and terminating
     // would unload the GL driver with memory it never frees, which leak
     // checkers then report against the program.
@@ -374,9 +389,14 @@ void swap_buffers()
     glfwSwapBuffers(state.window);
 }
 
+void report_error(const std::string& what)
+{
+    std::fprintf(stderr, "%s: %s\n", platform::program_name().c_str(), what.c_str());
+}
+
 void exit_with_error(const char* what)
 {
-    std::fprintf(stderr, "%s: %s\n", platform::program_name().c_str(), what);
+    report_error(what);
     std::exit(1);
 }
 

@@ -1,7 +1,6 @@
 // Windows through GLFW's Win32 build.
+#include "glfw_platforms.h"
 #include "platform.h"
-
-#include <GLFW/glfw3.h>
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -32,19 +31,15 @@ std::string program_name()
     return utf8.empty() ? "program" : utf8;
 }
 
-// Win32 is GLFW's one window system here. A Windows program has no
-// connection to a display server to lose, and no GL driver there reads the
-// window back to draw into its front buffer.
-bool init()
-{
-    return glfwInit() == GLFW_TRUE;
-}
+namespace {
+
+void watch_for_display_errors() {}
 
 void set_creating_window(bool) {}
 
 void prepare_window(GLFWwindow*) {}
 
-bool display_connection_lost()
+bool connection_lost()
 {
     return false;
 }
@@ -57,5 +52,30 @@ bool has_front_buffer()
 // Windows makes the paint a resize asks for (WM_PAINT) once the queue is
 // otherwise empty, so the same round of GLFW's polling takes it in.
 void take_in_events_sent_with_resize() {}
+
+// A Windows program has no connection to a display server to lose, and no
+// GL driver there reads the window back to draw into its front buffer.
+const Platform win32_platform = {
+    "Win32",
+    glfw34::platform_win32,
+    nullptr,
+    nullptr,
+    nullptr,
+    watch_for_display_errors,
+    set_creating_window,
+    prepare_window,
+    run_in_place,
+    connection_lost,
+    has_front_buffer,
+    take_in_events_sent_with_resize,
+};
+
+}  // namespace
+
+// Win32 is GLFW's one window system here.
+const Platform* start(std::string&)
+{
+    return glfwInit() == GLFW_TRUE ? &win32_platform : nullptr;
+}
 
 }  // namespace toolkit::platform

@@ -1,12 +1,11 @@
 // X11 through GLFW, on the X server that DISPLAY names.
+#include "glfw_platforms.h"
 #include "platform.h"
-#include "window_system.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <dlfcn.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -23,11 +22,14 @@ namespace {
 bool creating_window = false;
 bool window_read_back_refused = false;
 
+// Xlib's handlers below end the program with _Exit, not exit: exit's
+// handlers and destructors would run inside Xlib's handling of the error,
+// against a connection that is gone or in error.
+
 // Must not return: Xlib ends the process itself if it does.
 int on_display_lost(Display*)
 {
-    std::fprintf(stderr, "%s: lost the connection to the display\n",
-                 platform::program_name().c_str());
+    report_error(lost_connection);
     std::_Exit(1);
 }
 
@@ -63,8 +65,8 @@ int on_refused_request(Display* display, XErrorEvent* error)
         window_read_back_refused = true;
         return 0;
     }
-    std::fprintf(stderr, "%s: the X server refused %s: %s\n", platform::program_name().c_str(),
-                 request_name(display, *error).c_str(), error_name(display, *error).c_str());
+    report_error("the X server refused " + request_name(display, *error) + ": " +
+                 error_name(display, *error));
     std::_Exit(1);
 }
 
@@ -107,7 +109,7 @@ bool has_front_buffer()
 
 // One round trip on GLFW's connection: what the server sent before it (the
 // expose event of a resize) is then in the queue GLFW is working through.
-void take_in_pending_events()
+void take_in_events_sent_with_resize()
 {
     if (Display* display = glfw_display())
         XSync(display, False);
@@ -115,16 +117,19 @@ void take_in_pending_events()
 
 }  // namespace
 
-const WindowSystem x11_window_system = {
-    0x00060004,  // GLFW_PLATFORM_X11
+const Platform x11_platform = {
+    "X11",
+    glfw34::platform_x11,
     "DISPLAY",
     "glfwGetX11Display",
+    nullptr,
     watch_for_display_errors,
     set_creating_window,
     prepare_window,
+    run_in_place,
     connection_lost,
     has_front_buffer,
-    take_in_pending_events,
+    take_in_events_sent_with_resize,
 };
 
 }  // namespace toolkit
