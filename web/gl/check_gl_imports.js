@@ -1,9 +1,9 @@
 // Fails, naming them, where a linked program calls GL functions that the
 // GL 1.1 library does not define: those would come from Emscripten's
 // JavaScript WebGL library with WebGL's meaning, not GL 1.1's. They show
-// as imports of the .wasm file named gl*, and, where an optimised build
-// has shortened the import names, as the JavaScript functions _gl*
-// defined in the .js file beside it.
+// as imports of the .wasm file named gl*, or, where an optimised build has
+// shortened the import names, in the .js file beside it, whose object of
+// imports maps each short name to its JavaScript function, _gl*.
 //
 // Usage: node check_gl_imports.js PROGRAM.wasm
 'use strict';
@@ -73,11 +73,18 @@ function main() {
     console.error(`${wasm}: cannot be read: ${error.message}`);
     process.exit(1);
   }
-  const missing = new Set(importNames(bytes).filter((name) => /^gl[A-Z]/.test(name)));
+  const names = importNames(bytes);
+  const missing = new Set(names.filter((name) => /^gl[A-Z]/.test(name)));
+  // Emscripten 3.1.6 calls the object asmLibraryArg, later ones wasmImports.
   const js = wasm.replace(/\.wasm$/, '.js');
-  if (fs.existsSync(js)) {
-    for (const match of fs.readFileSync(js, 'utf8').matchAll(/\bfunction _(gl[A-Z]\w*)\s*\(/g))
-      missing.add(match[1]);
+  const source = fs.existsSync(js) ? fs.readFileSync(js, 'utf8') : '';
+  const imports = source.match(/\b(?:asmLibraryArg|wasmImports)\s*=\s*\{([^}]*)\}/);
+  if (imports) {
+    for (const match of imports[1].matchAll(/:\s*_(gl[A-Z]\w*)\b/g)) missing.add(match[1]);
+  } else if (!names.some((name) => name.length > 3)) {
+    console.error(`${wasm}: its imports have short names and ${js} names no object of imports: ` +
+                  'the GL calls cannot be checked');
+    process.exit(1);
   }
   if (missing.size > 0) {
     console.error(`${wasm}: calls GL functions the GL 1.1 library lacks: ` +
