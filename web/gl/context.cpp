@@ -537,7 +537,7 @@ void Context::end()
         std::vector<const ProcessedVertex*> p;
         for (size_t i : corners)
             p.push_back(&v[i]);
-        emit(PrimitiveKind::triangles, p.data(), int(p.size()), v[provoking],
+        emit(p.data(), int(p.size()), v[provoking],
              (signed_area(p) > 0) == (s.polygon.front_face == GL_CCW));
     };
     switch (primitive_) {
@@ -586,7 +586,7 @@ void Context::end()
             std::vector<const ProcessedVertex*> p;
             for (const ProcessedVertex& corner : v)
                 p.push_back(&corner);
-            emit(PrimitiveKind::triangles, p.data(), int(n), v[0],
+            emit(p.data(), int(n), v[0],
                  (signed_area(p) > 0) == (s.polygon.front_face == GL_CCW));
         }
         break;
@@ -599,7 +599,7 @@ void Context::end()
 // shows, and drawn as GL_POLYGON_MODE says: filled as a fan from its first
 // corner (for a quad, split along the diagonal from its first corner to
 // its third), outlined, or as points.
-void Context::emit(PrimitiveKind, const ProcessedVertex* const* corners, int count,
+void Context::emit(const ProcessedVertex* const* corners, int count,
                    const ProcessedVertex& provoking, bool front_facing)
 {
     if (s.polygon.cull) {

@@ -177,7 +177,7 @@ class Context {
 public:
     Context();
 
-    // Errors: the first recorded since the last glGetError.
+    // Errors: the first recorded since the last glGetError is kept.
     void error(GLenum code)
     {
         if (error_ == GL_NO_ERROR)
@@ -260,13 +260,8 @@ public:
 
 private:
     static bool* capability(AttribState& state, GLenum cap);
-    void emit(PrimitiveKind kind, const ProcessedVertex* const* vertices, int count,
-              const ProcessedVertex& provoking, bool front_facing);
-    void assemble_triangle(const ProcessedVertex& a, const ProcessedVertex& b,
-                           const ProcessedVertex& c, const ProcessedVertex& provoking);
-    void assemble_polygon_edges(const ProcessedVertex& a, const ProcessedVertex& b,
-                                const ProcessedVertex& c, const ProcessedVertex& provoking,
-                                bool front_facing, GLenum mode);
+    void emit(const ProcessedVertex* const* corners, int count, const ProcessedVertex& provoking,
+              bool front_facing);
     void assemble_line(const ProcessedVertex& a, const ProcessedVertex& b,
                        const ProcessedVertex& provoking);
     void assemble_point(const ProcessedVertex& a);

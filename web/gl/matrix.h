@@ -24,7 +24,7 @@ Mat4 scaling(double x, double y, double z);
 Mat4 translation(double x, double y, double z);
 Mat4 ortho(double left, double right, double bottom, double top, double near, double far);
 
-// The inverse, or nullptr-like failure: false where a is singular.
+// The inverse; false where a is singular.
 bool invert(const Mat4& a, Mat4& inverse);
 
 // v's xyz times the transpose of the inverse of a's upper-left 3 by 3: how
