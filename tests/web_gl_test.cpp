@@ -1042,6 +1042,27 @@ TEST_F(WebGl, PolygonStippleAppliesToPolygonsOnly)
     EXPECT_EQ(last_state().stipple_pattern[0], 0x80) << "least significant bit first, leftmost";
 }
 
+// The depth test, its function and the viewport reach the draw state; a
+// change of any of them starts a new batch, so what came before keeps its own.
+TEST_F(WebGl, DepthTestAndViewportReachTheDrawState)
+{
+    glViewport(0, 0, 500, 400);
+    glRectf(0, 0, 1, 1);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glViewport(10, 20, 30, 40);
+    glRectf(0, 0, 1, 1);
+    glFlush();
+    ASSERT_EQ(recorder.batches.size(), 2u) << "one batch per draw state";
+    const gl11::DrawState& before = recorder.batches[0].state;
+    const gl11::DrawState& after = recorder.batches[1].state;
+    EXPECT_FALSE(before.depth_test);
+    EXPECT_EQ(before.viewport, (std::array<int, 4>{0, 0, 500, 400}));
+    EXPECT_TRUE(after.depth_test);
+    EXPECT_EQ(after.depth_func, gl11::DepthFunc::lequal);
+    EXPECT_EQ(after.viewport, (std::array<int, 4>{10, 20, 30, 40}));
+}
+
 // glClear clears the buffers it names with the clear colour.
 TEST_F(WebGl, ClearTakesTheClearColour)
 {

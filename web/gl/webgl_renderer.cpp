@@ -106,6 +106,15 @@ GLuint compile(GLenum type, const char* source)
     return shader;
 }
 
+// The fragment shader's uniforms, looked up once.
+enum Uniform : size_t {
+    texturing, image, environment, environment_colour, texture_has, texture_is_intensity, fog,
+    fog_colour, fog_parameters, stipple, stipple_mask, uniform_count
+};
+const char* const uniform_names[uniform_count] = {
+    "texturing", "image", "environment", "environment_colour", "texture_has",
+    "texture_is_intensity", "fog", "fog_colour", "fog_parameters", "stipple", "stipple_mask"};
+
 GLenum webgl_depth_func(DepthFunc f)
 {
     static const GLenum funcs[] = {GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL,
@@ -183,8 +192,10 @@ private:
         emscripten_glAttachShader(program_, compile(GL_FRAGMENT_SHADER, fragment_shader));
         emscripten_glLinkProgram(program_);
         emscripten_glUseProgram(program_);
-        emscripten_glUniform1i(location("image"), 0);
-        emscripten_glUniform1i(location("stipple_mask"), 1);
+        for (size_t i = 0; i < uniform_count; ++i)
+            uniforms_[i] = emscripten_glGetUniformLocation(program_, uniform_names[i]);
+        emscripten_glUniform1i(uniform(image), 0);
+        emscripten_glUniform1i(uniform(stipple_mask), 1);
 
         GLuint vertex_array = 0;
         emscripten_glGenVertexArrays(1, &vertex_array);
@@ -211,11 +222,11 @@ private:
         return true;
     }
 
-    GLint location(const char* name) { return emscripten_glGetUniformLocation(program_, name); }
+    GLint uniform(Uniform u) const { return uniforms_[u]; }
 
     void set_texture(const DrawState& d)
     {
-        emscripten_glUniform1i(location("texturing"), d.texture_dimensions);
+        emscripten_glUniform1i(uniform(texturing), d.texture_dimensions);
         if (d.texture_dimensions == 0)
             return;
         const TextureImage& t = *d.texture;
@@ -238,29 +249,29 @@ private:
                                    p.linear_min ? GL_LINEAR : GL_NEAREST);
         emscripten_glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
                                    p.linear_mag ? GL_LINEAR : GL_NEAREST);
-        emscripten_glUniform1i(location("environment"), int(d.env));
-        emscripten_glUniform4f(location("environment_colour"), d.env_colour[0], d.env_colour[1],
+        emscripten_glUniform1i(uniform(environment), int(d.env));
+        emscripten_glUniform4f(uniform(environment_colour), d.env_colour[0], d.env_colour[1],
                                d.env_colour[2], d.env_colour[3]);
         const bool has_colour = t.components != -1;
         const bool has_alpha = t.components == 2 || t.components == 4 || t.components == 5 ||
                                t.components == -1;
-        emscripten_glUniform2i(location("texture_has"), has_colour, has_alpha);
-        emscripten_glUniform1i(location("texture_is_intensity"), t.components == 5);
+        emscripten_glUniform2i(uniform(texture_has), has_colour, has_alpha);
+        emscripten_glUniform1i(uniform(texture_is_intensity), t.components == 5);
     }
 
     void set_fog(const DrawState& d)
     {
-        emscripten_glUniform1i(location("fog"), d.fog ? int(d.fog_mode) : -1);
+        emscripten_glUniform1i(uniform(fog), d.fog ? int(d.fog_mode) : -1);
         if (!d.fog)
             return;
-        emscripten_glUniform4f(location("fog_colour"), d.fog_colour[0], d.fog_colour[1],
+        emscripten_glUniform4f(uniform(fog_colour), d.fog_colour[0], d.fog_colour[1],
                                d.fog_colour[2], d.fog_colour[3]);
-        emscripten_glUniform3f(location("fog_parameters"), d.fog_density, d.fog_start, d.fog_end);
+        emscripten_glUniform3f(uniform(fog_parameters), d.fog_density, d.fog_start, d.fog_end);
     }
 
     void set_stipple(const DrawState& d)
     {
-        emscripten_glUniform1i(location("stipple"), d.stipple);
+        emscripten_glUniform1i(uniform(stipple), d.stipple);
         if (!d.stipple)
             return;
         emscripten_glActiveTexture(GL_TEXTURE1);
@@ -285,6 +296,7 @@ private:
 
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
     GLuint program_ = 0;
+    GLint uniforms_[uniform_count] = {};
     GLuint buffer_ = 0;
     GLuint image_ = 0;
     GLuint stipple_mask_ = 0;
