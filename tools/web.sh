@@ -54,16 +54,22 @@ glu_source_directory() {
 
 # serve_site [NAME]: serves build-web/site/ on 127.0.0.1 at a free port
 # until Ctrl-C, with the address of the index, or of NAME's page. A plain
-# static server: the site needs no special headers.
+# static server: the site needs no special headers. It only asks browsers
+# to check each file again before they use a copy they keep, so that a
+# page served after a rebuild never runs an old NAME.js with a new
+# NAME.wasm.
 serve_site() {
     local page=${1:+$1.html}
     exec python3 -c '
 import functools, http.server, sys
 site, page = sys.argv[1], sys.argv[2]
-class Quiet(http.server.SimpleHTTPRequestHandler):
+class Handler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *arguments):
         pass
-handler = functools.partial(Quiet, directory=site)
+    def end_headers(self):
+        self.send_header("Cache-Control", "no-cache")
+        super().end_headers()
+handler = functools.partial(Handler, directory=site)
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
 print(f"Serving {sys.argv[3]}/ at http://127.0.0.1:{server.server_port}/{page} (Ctrl-C stops)",
       flush=True)

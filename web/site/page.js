@@ -18,9 +18,12 @@
     status.textContent = sentence;
   }
 
+  // The runtime's own lines on how the download failed stay in the
+  // console: the sentence says it.
   function cannotRun(sentence) {
     show('failed', sentence);
     frame.hidden = true;
+    messages.hidden = true;
     document.querySelector('.hint').hidden = true;
   }
 
@@ -32,9 +35,12 @@
     console.error(line);
   }
 
+  // A program that ends on an error has drawn nothing worth keeping: its
+  // message says what went wrong.
   function ended(exitStatus) {
     demo.exitStatus = exitStatus;
     status.dataset.exitStatus = exitStatus;
+    if (exitStatus !== 0) frame.hidden = true;
     show('ended', 'Ended with status ' + exitStatus + '. ');
     var again = document.createElement('button');
     again.id = 'restart';
@@ -63,6 +69,7 @@
     var started = false;
     runs += 1;
     if (runs > 1) freshCanvas();
+    frame.hidden = false;
     demo.exitStatus = null;
     delete status.dataset.exitStatus;
     show('loading', 'Starting ' + name + '…');
