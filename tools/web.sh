@@ -17,21 +17,32 @@ web_site=$web_build/site
 # searches there, a node from elsewhere does not.
 web_node_path=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
-# build_web: GLU's source, then build-web/ configured (afresh once the
-# checkout has moved) and built: the programs and the site.
+# build_web: GLU's source, then build-web/ configured (the first time, and
+# afresh once the checkout has moved) and built: the programs and the
+# site. Once configured, building reconfigures it by itself when a
+# CMakeLists.txt or the list changes.
 build_web() {
     local fresh=() glu
     lock_build "$web_build"
     [ -f "$web_deps/fetched" ] || fetch_web_sources
     glu=$(glu_source_directory) || exit 1
     configured_elsewhere "$web_build" >/dev/null && fresh=(--fresh)
-    step "Configuring build-web/"
-    run_step env NODE_PATH="$web_node_path" cmake "${fresh[@]}" --preset web -S "$top" \
-        -DWEB_GLU_SOURCE_DIR="$glu" ${CI:+-DCMAKE_COMPILE_WARNING_AS_ERROR=ON} ||
-        { echo "Configuring build-web/ failed; see above" >&2; exit 1; }
+    if [ ${#fresh[@]} -gt 0 ] || ! web_configured_with "$glu"; then
+        step "Configuring build-web/"
+        run_step env NODE_PATH="$web_node_path" cmake "${fresh[@]}" --preset web -S "$top" \
+            -DWEB_GLU_SOURCE_DIR="$glu" ${CI:+-DCMAKE_COMPILE_WARNING_AS_ERROR=ON} ||
+            { echo "Configuring build-web/ failed; see above" >&2; exit 1; }
+    fi
     step "Building the programs for the web and the site"
     NODE_PATH=$web_node_path show_progress=1 run_step cmake --build "$web_build" -j"$build_jobs" ||
         { echo "The web build failed; see above" >&2; exit 1; }
+}
+
+# web_configured_with GLU: whether build-web/ is configured, on that GLU
+# source.
+web_configured_with() {
+    [ -f "$web_build/CMakeFiles/cmake.check_cache" ] &&
+        [ "$(sed -n 's/^WEB_GLU_SOURCE_DIR:[A-Z]*=//p' "$web_build/CMakeCache.txt")" = "$1" ]
 }
 
 fetch_web_sources() {
@@ -61,7 +72,7 @@ glu_source_directory() {
 serve_site() {
     local page=${1:+$1.html}
     exec python3 -c '
-import functools, http.server, sys
+import functools, http.server, os, signal, sys
 site, page = sys.argv[1], sys.argv[2]
 class Handler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *arguments):
@@ -70,12 +81,17 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.send_header("Cache-Control", "no-cache")
         super().end_headers()
 handler = functools.partial(Handler, directory=site)
+# Ctrl-C stops it even where it was started with SIGINT ignored (in the
+# background of a script).
+signal.signal(signal.SIGINT, signal.default_int_handler)
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
 print(f"Serving {sys.argv[3]}/ at http://127.0.0.1:{server.server_port}/{page} (Ctrl-C stops)",
       flush=True)
 try:
     server.serve_forever()
 except KeyboardInterrupt:
-    pass
+    # Ended by Ctrl-C, as its caller then sees.
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+    os.kill(os.getpid(), signal.SIGINT)
 ' "$web_site" "$page" "$(shown_path "$web_site")"
 }
