@@ -27,7 +27,6 @@ namespace toolkit {
 namespace {
 
 struct State {
-    Buffering buffering = Buffering::single;
     int depth_bits = 0;
     int width = 300;  // the window's size as asked for, in CSS pixels
     int height = 300;
@@ -332,9 +331,10 @@ EMSCRIPTEN_KEEPALIVE void toolkit_web_frame()
 
 }  // extern "C"
 
-void set_display_mode(Buffering buffering, int depth_bits)
+// Single and double buffering draw alike here: the browser shows the
+// canvas only once the work of a frame or an event is done.
+void set_display_mode(Buffering, int depth_bits)
 {
-    state.buffering = buffering;
     state.depth_bits = depth_bits;
 }
 
@@ -388,8 +388,7 @@ int main_loop(DisplayFunc display)
     emscripten_exit_with_live_runtime();
 }
 
-// The browser shows the canvas once the frame's work is done: a swap, like
-// a flush, has nothing left to do.
+// A swap, like a flush, has nothing left to do: see set_display_mode.
 void swap_buffers() {}
 
 void exit_with_error(const char* what)
