@@ -178,10 +178,10 @@ EM_JS(void, toolkit_web_set_title, (const char* title), {
     if (heading) heading.textContent = text;
 });
 
-// The page names the program (Module.thisProgram); its messages begin
-// with that name, as on the desktop.
+// The page names the program (Module.thisProgram, which the runtime keeps
+// as thisProgram); its messages begin with that name, as on the desktop.
 EM_JS(void, toolkit_web_program_name, (char* name, int size), {
-    var program = String(Module.thisProgram || 'program').split('/').pop();
+    var program = String(thisProgram || 'program').split('/').pop();
     stringToUTF8(program, name, size);
 });
 
