@@ -6,16 +6,16 @@
 # GLU is compiled for the web from Debian's source package, fetched once
 # into build-web/deps/ (deps/fetched says it is whole), as the Windows
 # build fetches its sources (fetch_sources, tools/windows.sh).
+#
+# The preset links with NODE_PATH=/usr/share/nodejs in front: Debian's emcc
+# runs its JavaScript optimiser (at -O1 and above) under node with
+# Debian's acorn, which lives there; Debian's own node searches there, a
+# node from elsewhere does not.
 source "$top/tools/windows.sh"
 
 web_build=$top/build-web
 web_deps=$web_build/deps
 web_site=$web_build/site
-
-# Debian's emcc runs its JavaScript optimiser (at -O1 and above) under node
-# with Debian's acorn, which lives in /usr/share/nodejs: Debian's own node
-# searches there, a node from elsewhere does not.
-web_node_path=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 # build_web: GLU's source, then build-web/ configured (the first time, and
 # afresh once the checkout has moved) and built: the programs and the
@@ -29,12 +29,12 @@ build_web() {
     configured_elsewhere "$web_build" >/dev/null && fresh=(--fresh)
     if [ ${#fresh[@]} -gt 0 ] || ! web_configured_with "$glu"; then
         step "Configuring build-web/"
-        run_step env NODE_PATH="$web_node_path" cmake "${fresh[@]}" --preset web -S "$top" \
+        run_step cmake "${fresh[@]}" --preset web -S "$top" \
             -DWEB_GLU_SOURCE_DIR="$glu" ${CI:+-DCMAKE_COMPILE_WARNING_AS_ERROR=ON} ||
             { echo "Configuring build-web/ failed; see above" >&2; exit 1; }
     fi
     step "Building the programs for the web and the site"
-    NODE_PATH=$web_node_path show_progress=1 run_step cmake --build "$web_build" -j"$build_jobs" ||
+    show_progress=1 run_step cmake --build "$web_build" -j"$build_jobs" ||
         { echo "The web build failed; see above" >&2; exit 1; }
 }
 
