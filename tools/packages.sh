@@ -60,3 +60,8 @@ gallery_packages=("${snapshot_packages[@]}" "imagemagick-6.q16|imagemagick-7.q16
 # The benchmarks (BENCHMARKS=ON): the snapshot tool's.
 bench_packages=("${snapshot_packages[@]}")
 
+# The web build (./run --web, cmake --preset web): Emscripten, CMake and a
+# native compiler for the host tools (the list's check, the site's pages),
+# and highlight.js for the pages' sources. GLU's source comes from Debian's
+# archive through tools/web.sh.
+web_packages=(cmake make g++ emscripten libjs-highlight.js)

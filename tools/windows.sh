@@ -30,7 +30,7 @@ build_windows_libraries() {
     local sources=$windows_deps/src log=$windows_deps/build.log
     rm -rf "$windows_deps"
     mkdir -p "$sources"
-    fetch_sources "$sources" glfw3 libglu
+    fetch_sources "$windows_build/apt" "$sources" glfw3 libglu
     {
         cmake -S "$sources"/glfw-*/ -B "$sources/glfw-build" \
             -DCMAKE_TOOLCHAIN_FILE="$top/tools/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
@@ -61,16 +61,17 @@ build_glu() {
         make -j"$build_jobs" && make install-libLTLIBRARIES)
 }
 
-# fetch_sources DIRECTORY PACKAGE...: Debian's upstream tarballs of these
-# source packages, unpacked there. apt runs with a configuration of its
-# own under build-windows/apt: deb-src entries for the Debian archives the
-# system's deb entries name, and lists of its own, so that nothing outside
-# the build tree changes and no root is needed.
+# fetch_sources APT DIRECTORY PACKAGE...: Debian's upstream tarballs of
+# these source packages, unpacked in DIRECTORY. apt runs with a
+# configuration of its own in APT, under the build tree (build-windows/apt,
+# build-web/apt): deb-src entries for the Debian archives the system's deb
+# entries name, and lists of its own, so that nothing outside the build
+# tree changes and no root is needed.
 fetch_sources() {
-    local directory=$1
-    shift
+    local apt=$1 directory=$2
+    shift 2
     local apt_options
-    apt_options=$(private_apt_options) || exit 1
+    apt_options=$(private_apt_options "$apt") || exit 1
     # shellcheck disable=SC2086 # one word per option
     run_step apt-get $apt_options update &&
         (cd "$directory" && run_step apt-get $apt_options source --tar-only "$@") ||
@@ -81,10 +82,10 @@ fetch_sources() {
     done
 }
 
-# Writes build-windows/apt's sources and prints the options that point apt
-# at it.
+# private_apt_options APT: writes APT's sources and prints the options
+# that point apt at it.
 private_apt_options() {
-    local apt=$windows_build/apt
+    local apt=$1
     rm -rf "$apt"
     mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/sources.list.d"
     source_entries >"$apt/sources.list.d/debian-src.sources"
