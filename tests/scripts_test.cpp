@@ -381,7 +381,7 @@ TEST(Scripts, ATemporaryDirectoryThatCannotBeWrittenIsNamedAndHidesNoError)
              " (TMPDIR): No such file or directory\n",
          true},
         {"tools/gallery maskfill", true, no_room, true},
-        {"./run swatches", true, no_room + "Configuring failed; see above\n", false},
+        {"./run swatches", true, no_room + "Configuring build/ failed; see above\n", false},
     };
     const std::string no_full_tmpdir =
         !is_root() ? "a full TMPDIR is a file system mounted for the test, which takes root"
