@@ -244,11 +244,14 @@ std::string left_running()
             ;
         pause_briefly();
     }
+    // Those killed may leave children of their own, which then come here.
     std::string named;
-    for (const auto& [pid, command] : left) {
-        named += "[" + std::to_string(pid) + "] " + command + "\n";
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+    for (int round = 0; round < 10 && !left.empty(); ++round, left = children()) {
+        for (const auto& [pid, command] : left) {
+            named += "[" + std::to_string(pid) + "] " + command + "\n";
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
     }
     return named;
 }
