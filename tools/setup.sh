@@ -4,8 +4,8 @@
 # the project in build/ (or another build directory), and reads
 # programs.list (tools/programs.sh). Each step says what it does in one
 # line; the build shows its own progress when standard output is a
-# terminal. It also holds what the tools share: the source
-# tree's place, their temporary files and the files they rewrite.
+# terminal. It also holds what the tools share: the source tree's place,
+# their temporary files and the files they rewrite.
 #
 # Each tool finds this file by its own path with symlinks followed
 # (readlink -f "$0"), never through cd, whose output an exported CDPATH
