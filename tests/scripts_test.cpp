@@ -244,11 +244,14 @@ std::string left_running()
             ;
         pause_briefly();
     }
+    // Those killed may leave children of their own, which then come here.
     std::string named;
-    for (const auto& [pid, command] : left) {
-        named += "[" + std::to_string(pid) + "] " + command + "\n";
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+    for (int round = 0; round < 10 && !left.empty(); ++round, left = children()) {
+        for (const auto& [pid, command] : left) {
+            named += "[" + std::to_string(pid) + "] " + command + "\n";
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
     }
     return named;
 }
@@ -381,7 +384,7 @@ TEST(Scripts, ATemporaryDirectoryThatCannotBeWrittenIsNamedAndHidesNoError)
              " (TMPDIR): No such file or directory\n",
          true},
         {"tools/gallery maskfill", true, no_room, true},
-        {"./run swatches", true, no_room + "Configuring failed; see above\n", false},
+        {"./run swatches", true, no_room + "Configuring build/ failed; see above\n", false},
     };
     const std::string no_full_tmpdir =
         !is_root() ? "a full TMPDIR is a file system mounted for the test, which takes root"
@@ -614,6 +617,186 @@ TEST(Scripts, SnapshotToolEndedBySignalLeavesNothingRunning)
                 << socket << " is still there: Xvfb did not end as it does by itself";
         }
     }
+}
+
+// Writes an executable shell script at path.
+void write_script(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << "#!/bin/sh\n" << text;
+    fs::permissions(path, fs::perms::owner_all);
+}
+
+// The start of a command line that runs ./check in a clone with stand-ins
+// for cmake and ctest (in bin, written by the caller) before the real ones,
+// TMPDIR the given directory, and the tool environment.
+std::string check_environment(const Scratch& scratch, const fs::path& bin, const fs::path& tmpdir)
+{
+    fs::create_directories(tmpdir);
+    return tool_environment(scratch) + "PATH=" + quoted(bin) +
+           ":\"$PATH\" TMPDIR=" + quoted(tmpdir) + " ";
+}
+
+// What is left in directory, one name a line.
+std::string entries_of(const fs::path& directory)
+{
+    std::string names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory))
+        names += entry.path().filename().string() + "\n";
+    return names;
+}
+
+// What a stand-in for a step that hangs does: as a test does, files in
+// TMPDIR and a job in a session of its own (which no Ctrl-C reaches), then
+// it says so in started, and waits. With ignore_term, its job ignores
+// SIGTERM and SIGINT.
+std::string hanging_step(const fs::path& started, bool ignore_term)
+{
+    return std::string("directory=$(mktemp -d) && echo kept >\"$directory/file\" || exit 1\n") +
+           "setsid sh -c '" + (ignore_term ? "trap \"\" TERM INT; " : "") +
+           "exec sleep 3600' &\n"
+           "echo started >" +
+           quoted(started) + "\nexec sleep 3600\n";
+}
+
+// ./check ended while a step runs, by Ctrl-C (SIGINT to its whole job) or
+// by SIGTERM to it alone, ends with that signal, leaves nothing in TMPDIR
+// and no process of the run going on: not the step's job, which left the
+// run's process group, even where that ignores SIGTERM.
+TEST(Scripts, CheckEndedBySignalLeavesNoProcessAndNoTemporaryFile)
+{
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    Scratch scratch;
+    const fs::path clone = scratch / "clone";
+    ASSERT_NO_FATAL_FAILURE(copy_source_tree(clone));
+    struct Case {
+        const char* what;
+        bool in_build;     // hangs in the build (else in the tests)
+        bool ignore_term;  // the step's job ignores SIGTERM and SIGINT
+        int signal;
+        bool whole_job;  // the signal to the whole job, as Ctrl-C does
+    };
+    const Case cases[] = {
+        {"Ctrl-C during the tests", false, false, SIGINT, true},
+        {"SIGTERM to ./check during the tests", false, false, SIGTERM, false},
+        {"SIGTERM to ./check during the build, its job ignoring SIGTERM", true, true, SIGTERM,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path bin = scratch / "stand-ins";
+        const fs::path tmpdir = scratch / "tmp";
+        const fs::path started = scratch / "started";
+        fs::remove(started);
+        const std::string hangs = hanging_step(started, c.ignore_term);
+        write_script(bin / "cmake",
+                     c.in_build ? "[ \"$1\" = --build ] || exit 0\n" + hangs : "exit 0\n");
+        write_script(bin / "ctest", c.in_build ? "exit 0\n" : hangs);
+        Started check("cd " + quoted(clone) + " && exec " +
+                          check_environment(scratch, bin, tmpdir) + "./check x11",
+                      scratch / "check.log");
+        auto end = Clock::now() + hang_deadline;
+        while (!fs::exists(started) && Clock::now() < end && !check.wait_exit(milliseconds(0)))
+            pause_briefly();
+        // Ended however far it came, so that nothing is left where it never
+        // came so far.
+        EXPECT_TRUE(fs::exists(started)) << "the step never started; ./check said:\n"
+                                         << check.output();
+        if (c.whole_job)
+            check.signal_job(c.signal);
+        else
+            check.signal(c.signal);
+        EXPECT_EQ(check.wait_exit(hang_deadline), 128 + c.signal) << "./check's status; it said:\n"
+                                                                  << check.output();
+        EXPECT_EQ(left_running(), "") << "left running by ./check";
+        EXPECT_EQ(entries_of(tmpdir), "") << "left in TMPDIR by ./check";
+        fs::remove_all(tmpdir);
+    }
+}
+
+// What ./check says of the suites it ran, with stand-ins that pass: each
+// suite once, however often it is named; where tools/fresh-machine can make
+// no machine here (status 77, one line saying why), that line once, the
+// suite not run, and a failure only where it was asked for by name; and a
+// report that cannot be written fails in one line.
+TEST(Scripts, CheckReportsEachSuiteOnceAndWhatItCouldNotRun)
+{
+    Scratch scratch;
+    const fs::path clone = scratch / "clone";
+    ASSERT_NO_FATAL_FAILURE(copy_source_tree(clone));
+    const fs::path bin = scratch / "stand-ins";
+    write_script(bin / "cmake", "exit 0\n");
+    write_script(bin / "ctest", "echo '100% tests passed, 0 tests failed out of 1'; exit 0\n");
+    // Every suite's build and tests pass at once: its stand-ins, the
+    // Windows build and GLFW's Wayland build there already.
+    write_script(clone / "tools" / "windows.sh", "build_windows() { :; }\n");
+    write_script(clone / "tools" / "wayland.sh", "provide_wayland_glfw() { :; }\n");
+    const std::string no_machine =
+        "tools/fresh-machine: no mount namespace can be made here (unshare: Operation not "
+        "permitted)";
+    write_script(clone / "tools" / "fresh-machine",
+                 "echo " + shell_quoted(no_machine) + " >&2\nexit 77\n");
+    struct Case {
+        const char* arguments;
+        const char* output;  // where standard output goes, as a redirection
+        bool as_root;        // ./check runs tools/fresh-machine only as root
+        int status;
+        std::string end;   // what the output ends with
+        std::string once;  // what it says exactly once
+    };
+    const Case cases[] = {
+        {"x11 x11", "", false, 0, "Every suite passed: x11.\n", "== the tests on X11"},
+        {"x11", ">&-", false, 2,
+         "./check: standard output is closed: send it to a terminal, a file or /dev/null\n", ""},
+        {"x11", ">/dev/full", false, 1,
+         "./check: its report could not be written to standard output: No space left on "
+         "device\n",
+         ""},
+        {"", "", true, 0,
+         "Not run: the fresh-machine suite: " + no_machine +
+             "\nEvery suite passed: x11 window-managers wayland softpipe wine sanitizers.\n",
+         no_machine},
+        {"fresh-machine", "", true, 1, "Failed: the fresh-machine suite: " + no_machine + "\n",
+         no_machine},
+    };
+    const fs::path tmpdir = scratch / "tmp";
+    bool skipped = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("./check ") + c.arguments + " " + c.output);
+        if (c.as_root && !is_root()) {
+            skipped = true;
+            continue;
+        }
+        CommandRun run =
+            run_command("(cd " + quoted(clone) + " && " + check_environment(scratch, bin, tmpdir) +
+                        "./check " + c.arguments + " " + c.output + ")");
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_TRUE(ends_with(run.output, c.end)) << run.output;
+        if (!c.once.empty()) {
+            size_t first = run.output.find(c.once);
+            EXPECT_NE(first, std::string::npos) << run.output;
+            EXPECT_EQ(run.output.find(c.once, first + 1), std::string::npos)
+                << "said more than once:\n"
+                << run.output;
+        }
+        EXPECT_EQ(entries_of(tmpdir), "") << "left in TMPDIR by ./check";
+    }
+    if (skipped)
+        GTEST_SKIP() << "./check runs tools/fresh-machine only as root";
+}
+
+// The tracked C++ files are as clang-format 19, the one version the tree
+// is formatted with, formats them (tools/format --check lists any that
+// are not).
+TEST(Scripts, TrackedCxxFilesAreFormattedByTheOneClangFormat)
+{
+    if (run_command("command -v clang-format-19").status != 0)
+        GTEST_SKIP() << "clang-format-19 is not installed (tools/format installs it)";
+    if (!fs::exists(source_tree / ".git"))
+        GTEST_SKIP() << "the source tree is no git checkout: no file is tracked";
+    CommandRun check = run_command(quoted(source_tree / "tools" / "format") + " --check");
+    EXPECT_EQ(check.status, 0) << check.output;
+    EXPECT_EQ(check.output, "");
 }
 
 // A rebuild replaces a running program's file (the linker writes a new one

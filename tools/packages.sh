@@ -27,13 +27,16 @@ snapshot_packages=(pkg-config libpng-dev libxtst-dev libxext-dev libxcb-glx0-dev
 # server with xwininfo to see the window a program opens there.
 fresh_machine_packages=(mmdebstrap xvfb x11-utils)
 
+# tools/format: the one clang-format the tree is formatted with.
+format_packages=(clang-format-19)
+
 # The test suites on X11 (BUILD_TESTING=ON): the snapshot tool's, and
 # GoogleTest; the install and package tests' dpkg-shlibdeps, file, lintian,
-# desktop-file-validate and man; and what tools/fresh-machine needs, which
-# the scripts test runs (on machines of a stand-in base, with xev for a
-# window).
+# desktop-file-validate and man; and what tools/fresh-machine and
+# tools/format need, which the scripts test runs (on machines of a
+# stand-in base, with xev for a window).
 x11_test_packages=("${snapshot_packages[@]}" libgtest-dev dpkg-dev file lintian desktop-file-utils
-                   man-db "${fresh_machine_packages[@]}")
+                   man-db "${fresh_machine_packages[@]}" "${format_packages[@]}")
 
 # Their runs under window managers: the managers (i3 with the font its
 # configuration names, openbox) and wmctrl, which asks a manager to close

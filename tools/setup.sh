@@ -1,10 +1,11 @@
 # Sourced by ./run, ./check, tools/gallery, tools/fresh-machine,
-# tools/wayland.sh and bench/run: installs what is missing on Debian 12 or
-# 13 (the groups of tools/packages.sh), configures and builds the project
-# in build/, and reads programs.list (tools/programs.sh). Each step says
-# what it does in one line; the build shows its own progress when standard
-# output is a terminal. It also holds what the tools share: the source
-# tree's place, their temporary files and the files they rewrite.
+# tools/format, tools/wayland.sh and bench/run: installs what is missing on
+# Debian 12 or 13 (the groups of tools/packages.sh), configures and builds
+# the project in build/ (or another build directory), and reads
+# programs.list (tools/programs.sh). Each step says what it does in one
+# line; the build shows its own progress when standard output is a
+# terminal. It also holds what the tools share: the source tree's place,
+# their temporary files and the files they rewrite.
 #
 # Each tool finds this file by its own path with symlinks followed
 # (readlink -f "$0"), never through cd, whose output an exported CDPATH
@@ -219,38 +220,59 @@ configured_elsewhere() {
     echo "${source:-another directory}"
 }
 
-# Whether build/ holds a build configured for this tree; once it does,
-# building reconfigures it by itself when a CMakeLists.txt or the list
-# changes.
+# is_configured [BUILD]: whether BUILD (build/) holds a build configured
+# for this tree; once it does, building reconfigures it by itself when a
+# CMakeLists.txt or the list changes.
 is_configured() {
-    [ -f "$top/build/CMakeCache.txt" ] && [ -f "$top/build/CMakeFiles/cmake.check_cache" ] &&
-        ! configured_elsewhere "$top/build" >/dev/null
+    local build=${1:-$top/build}
+    [ -f "$build/CMakeCache.txt" ] && [ -f "$build/CMakeFiles/cmake.check_cache" ] &&
+        ! configured_elsewhere "$build" >/dev/null
 }
 
-# setting_is_on VARIABLE: whether build/ is configured with it on.
+# setting_is_on VARIABLE [BUILD]: whether BUILD (build/) is configured with
+# it on.
 setting_is_on() {
     local value
-    value=$(sed -n "s/^$1:[A-Z]*=//p" "$top/build/CMakeCache.txt" 2>/dev/null)
+    value=$(sed -n "s/^$1:[A-Z]*=//p" "${2:-$top/build}/CMakeCache.txt" 2>/dev/null)
     case ${value^^} in
         ON | TRUE | YES | Y | 1) return 0 ;;
         *) return 1 ;;
     esac
 }
 
-# configure_build [-DVARIABLE=VALUE...]: configures build/ with these; a
-# build/ made for another place is configured afresh.
+# The build directory a function of the build is given: its first
+# argument where that is an absolute path (no target or option starts with
+# "/"), else build/; shown as the user reads it, relative to the tree.
+build_directory() {
+    case ${1:-} in
+        /*) echo "$1" ;;
+        *) echo "$top/build" ;;
+    esac
+}
+shown_build() {
+    echo "${1#"$top"/}/"
+}
+
+# configure_build [BUILD] [ARGUMENT...]: configures BUILD (build/ when not
+# given) with these CMake arguments (-DVARIABLE=VALUE, --preset NAME),
+# RelWithDebInfo unless they name a build type or a preset, with warnings
+# as errors under CI; a BUILD made for another place is configured afresh.
+# Ends the run where configuring fails.
 configure_build() {
-    lock_build
-    local fresh=() elsewhere
-    if elsewhere=$(configured_elsewhere "$top/build"); then
-        step "Configuring build/ afresh${*:+ ($*)}: it was configured for $elsewhere"
+    local build fresh=() elsewhere type=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+    build=$(build_directory "${1:-}")
+    [ "$build" != "${1:-}" ] || shift
+    lock_build "$build"
+    case " $* " in *" --preset "* | *" -DCMAKE_BUILD_TYPE="*) type=() ;; esac
+    if elsewhere=$(configured_elsewhere "$build"); then
+        step "Configuring $(shown_build "$build") afresh${*:+ ($*)}: it was configured for $elsewhere"
         fresh=(--fresh)
     else
-        step "Configuring build/ ${*:+($*)}"
+        step "Configuring $(shown_build "$build") ${*:+($*)}"
     fi
-    run_step cmake "${fresh[@]}" -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    run_step cmake "${fresh[@]}" -S "$top" -B "$build" "${type[@]}" \
         ${CI:+-DCMAKE_COMPILE_WARNING_AS_ERROR=ON} "$@" ||
-        { echo "Configuring failed; see above" >&2; exit 1; }
+        { echo "Configuring $(shown_build "$build") failed; see above" >&2; exit 1; }
 }
 
 # configure_for_tools: build/ configured for this tree with the snapshot
@@ -267,12 +289,17 @@ configure_for_tools() {
 # Jobs a build runs at once: CMAKE_BUILD_PARALLEL_LEVEL, or one per core.
 build_jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
-# build_targets [TARGET...]: all of them when none is named.
+# build_targets [BUILD] [TARGET...]: builds them in BUILD (build/ when not
+# given), all of them when none is named. Ends the run where the build
+# fails.
 build_targets() {
-    local targets=()
+    local build targets=() where=
+    build=$(build_directory "${1:-}")
+    [ "$build" != "${1:-}" ] || shift
     [ $# -gt 0 ] && targets=(--target "$@")
-    lock_build
-    step "Building ${*:-everything}"
-    show_progress=1 run_step cmake --build "$top/build" -j"$build_jobs" "${targets[@]}" ||
-        { echo "The build failed; see above" >&2; exit 1; }
+    [ "$build" = "$top/build" ] || where=" in $(shown_build "$build")"
+    lock_build "$build"
+    step "Building ${*:-everything}$where"
+    show_progress=1 run_step cmake --build "$build" -j"$build_jobs" "${targets[@]}" ||
+        { echo "Building $(shown_build "$build") failed; see above" >&2; exit 1; }
 }

@@ -14,14 +14,12 @@ wine_template=$windows_build/wine-template
 # the native build in build/, configured with WINE_TESTS, registers the
 # suites' runs against them.
 build_windows() {
-    local fresh=()
     lock_build "$windows_build"
     [ -f "$windows_deps/built" ] || build_windows_libraries
-    configured_elsewhere "$windows_build" >/dev/null && fresh=(--fresh)
-    cmake "${fresh[@]}" --preset windows -S "$top" ${CI:+-DCMAKE_COMPILE_WARNING_AS_ERROR=ON} >/dev/null &&
-        cmake --build "$windows_build" -j"$build_jobs" >/dev/null &&
-        (cd "$windows_build" && cpack >/dev/null) ||
-        { echo "The Windows build failed; rerun cmake --build build-windows for details" >&2; exit 1; }
+    configure_build "$windows_build" --preset windows
+    build_targets "$windows_build"
+    (cd "$windows_build" && run_step cpack) ||
+        { echo "Packing build-windows/ failed; see above" >&2; exit 1; }
     [ -d "$wine_template" ] || make_wine_template
 }
 
