@@ -221,11 +221,13 @@ configured_elsewhere() {
 }
 
 # is_configured [BUILD]: whether BUILD (build/) holds a build configured
-# for this tree; once it does, building reconfigures it by itself when a
-# CMakeLists.txt or the list changes.
+# for this tree (a configuration that failed leaves no build files); once
+# it does, building reconfigures it by itself when a CMakeLists.txt or the
+# list changes.
 is_configured() {
     local build=${1:-$top/build}
     [ -f "$build/CMakeCache.txt" ] && [ -f "$build/CMakeFiles/cmake.check_cache" ] &&
+        { [ -f "$build/Makefile" ] || [ -f "$build/build.ninja" ]; } &&
         ! configured_elsewhere "$build" >/dev/null
 }
 

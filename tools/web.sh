@@ -17,32 +17,20 @@ web_build=$top/build-web
 web_deps=$web_build/deps
 web_site=$web_build/site
 
-# build_web: GLU's source, then build-web/ configured (the first time, and
-# afresh once the checkout has moved) and built: the programs and the
-# site. Once configured, building reconfigures it by itself when a
-# CMakeLists.txt or the list changes.
+# build_web: GLU's source, then build-web/ configured (the first time, on
+# another GLU source, and afresh once the checkout has moved) and built:
+# the programs and the site. Once configured, building reconfigures it by
+# itself when a CMakeLists.txt or the list changes.
 build_web() {
-    local fresh=() glu
+    local glu
     lock_build "$web_build"
     [ -f "$web_deps/fetched" ] || fetch_web_sources
     glu=$(glu_source_directory) || exit 1
-    configured_elsewhere "$web_build" >/dev/null && fresh=(--fresh)
-    if [ ${#fresh[@]} -gt 0 ] || ! web_configured_with "$glu"; then
-        step "Configuring build-web/"
-        run_step cmake "${fresh[@]}" --preset web -S "$top" \
-            -DWEB_GLU_SOURCE_DIR="$glu" ${CI:+-DCMAKE_COMPILE_WARNING_AS_ERROR=ON} ||
-            { echo "Configuring build-web/ failed; see above" >&2; exit 1; }
+    if ! is_configured "$web_build" ||
+        [ "$(sed -n 's/^WEB_GLU_SOURCE_DIR:[A-Z]*=//p' "$web_build/CMakeCache.txt")" != "$glu" ]; then
+        configure_build "$web_build" --preset web -DWEB_GLU_SOURCE_DIR="$glu"
     fi
-    step "Building the programs for the web and the site"
-    show_progress=1 run_step cmake --build "$web_build" -j"$build_jobs" ||
-        { echo "The web build failed; see above" >&2; exit 1; }
-}
-
-# web_configured_with GLU: whether build-web/ is configured, on that GLU
-# source.
-web_configured_with() {
-    [ -f "$web_build/CMakeFiles/cmake.check_cache" ] &&
-        [ "$(sed -n 's/^WEB_GLU_SOURCE_DIR:[A-Z]*=//p' "$web_build/CMakeCache.txt")" = "$1" ]
+    build_targets "$web_build"
 }
 
 fetch_web_sources() {
