@@ -67,4 +67,4 @@ bench_packages=("${snapshot_packages[@]}")
 # native compiler for the host tools (the list's check, the site's pages),
 # and highlight.js for the pages' sources. GLU's source comes from Debian's
 # archive through tools/web.sh.
-web_packages=(cmake make g++ emscripten libjs-highlight.js)
+web_packages=(cmake make g++ emscripten node-highlight.js)

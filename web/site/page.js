@@ -106,12 +106,6 @@
   window.addEventListener('error', function (e) { stopped(e.error || e.message); });
   window.addEventListener('unhandledrejection', function (e) { stopped(String(e.reason)); });
 
-  var source = document.getElementById('source');
-  if (window.hljs) {
-    if (hljs.highlightElement) hljs.highlightElement(source);
-    else hljs.highlightBlock(source);
-  }
-
   if (location.protocol === 'file:') {
     cannotRun('This page cannot run its program when opened from a file: serve it with ./run --web or any web server.');
     return;
