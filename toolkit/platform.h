@@ -1,9 +1,12 @@
-// What differs between window systems, behind one table, so that
-// window.cpp reads as the event loop. Each window system fills in one
-// Platform in its file: x11.cpp, wayland.cpp and windows.cpp. The file of
-// the operating system (linux.cpp, windows.cpp) chooses one as GLFW starts,
-// and window.cpp calls through the one chosen. The GL drivers'
-// work-arounds are in mesa.h.
+// What differs between platforms, behind one table, so that loop.cpp
+// reads as the event loop and window.cpp as the desktop's window. Each
+// platform fills in one Platform in its file: x11.cpp, wayland.cpp and
+// windows.cpp on GLFW, web.cpp in a browser. On the desktop the file of
+// the operating system (linux.cpp, windows.cpp) chooses one as GLFW
+// starts, and the window (window.cpp) and the loop call through the one
+// chosen; in a browser the web's is the one. The members about GLFW's
+// window are the desktop's: the web leaves them empty (nullptr, 0). The GL
+// drivers' work-arounds are in mesa.h.
 #pragma once
 
 #include <string>
@@ -15,10 +18,11 @@ namespace toolkit {
 struct Platform {
     // Its name, as GLFW's messages give it ("Wayland").
     const char* name;
-    // GLFW 3.4's value for it (glfw_platforms.h), which names it to GLFW.
+    // GLFW 3.4's value for it (glfw_platforms.h), which names it to GLFW;
+    // 0 on the web.
     int glfw_platform;
     // The variable that names a display of it to programs; nullptr where
-    // none does (Windows).
+    // none does (Windows, the web).
     const char* display_variable;
     // A function only GLFW 3.3's build for it exports (3.3 came as one
     // library per window system); nullptr where there is one build.
@@ -41,15 +45,22 @@ struct Platform {
     // window system needs for it to behave as on the others (Wayland: any
     // size).
     void (*prepare_window)(GLFWwindow* window);
-    // Runs the event loop: calls round until it returns false, which it
-    // does once the window has been asked to close, then returns. A round
-    // takes in the window system's events, then paints or calls the idle
-    // callback; where may_wait is true and nothing is pending, it sleeps
-    // until an event comes. On the desktop the loop runs in place
-    // (run_in_place, below).
+    // Runs the event loop (loop.cpp): calls round until it returns false,
+    // which it does once the window has been asked to close, then returns.
+    // A round takes in the window system's events, then paints or calls the
+    // idle callback; where may_wait is true and nothing is pending, it
+    // sleeps until an event comes. On the desktop the loop runs in place
+    // (run_in_place, below). In a browser it hands control to the browser
+    // and does not return: a round runs in an animation frame, asked for
+    // by request_round, and the program ends by exiting.
     void (*run_loop)(bool (*round)(bool may_wait));
-    // Called when the loop sees the window asked to close: true if that came
-    // from a lost connection rather than from the user (Wayland).
+    // Called whenever the loop has something to do (a repaint asked for,
+    // an idle callback set, one still set after a round): asks for a round
+    // where rounds run only when asked (the web: one animation frame for
+    // all asked for before it). nullptr where rounds run one after another.
+    void (*request_round)();
+    // Called when the loop has ended, the window asked to close: true if
+    // that came from a lost connection rather than from the user (Wayland).
     bool (*connection_lost)();
     // Whether a single-buffered window shows what is drawn into its front
     // buffer. Where it does not (Wayland), the toolkit asks for a

@@ -136,6 +136,7 @@ const Platform wayland_platform = {
     set_creating_window,
     prepare_window,
     run_in_place,
+    nullptr,
     connection_lost,
     has_front_buffer,
     take_in_events_sent_with_resize,

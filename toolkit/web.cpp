@@ -1,15 +1,17 @@
-// The window, its OpenGL context and the event loop in a web browser, on
-// Emscripten's HTML5 API: the window is the page's <canvas id="canvas">,
-// the context a WebGL 2 context on it, on which the web build's GL 1.1
-// library draws.
+// The window, its OpenGL context and the web's platform in a web browser,
+// on Emscripten's HTML5 API, under the loop every platform shares (loop.h,
+// loop.cpp): the window is the page's <canvas id="canvas">, the context a
+// WebGL 2 context on it, on which the web build's GL 1.1 library draws.
 //
-// The loop is the browser's. main_loop reshapes once, asks for the first
-// paint and returns control to the browser for good (main never returns);
-// from then on the browser calls in. Input is handled on the spot (Escape,
-// the mouse handlers) or recorded (sizes), and whatever asks for drawing
-// (a repaint, the idle callback) schedules one animation frame, in which
-// the loop does what it does after a batch of events on the desktop:
-// reshape if the size changed, then paint. At rest nothing is scheduled.
+// The rounds of the loop are the browser's. main_loop reshapes once, asks
+// for the first paint and hands control to the browser for good (the web
+// Platform's run_loop; main never returns); from then on the browser calls
+// in. Input is passed on to the loop as it comes, Escape ends the program;
+// whatever gives the loop something to do (a repaint, the idle callback)
+// asks for one animation frame (request_round), in which a round does what
+// it does after a batch of events on the desktop: reshape if the size
+// changed, then paint, or call the idle callback. At rest nothing is
+// scheduled.
 //
 // Sizes: the canvas's CSS size is the window's size in logical pixels, its
 // backing store that times the device pixel ratio, so that a scaled page
@@ -17,35 +19,28 @@
 // (framebuffer pixels, as on a scaled Wayland output).
 #include "toolkit.h"
 
-#include <GL/gl.h>
+#include "loop.h"
+#include "platform.h"
+
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
-#include <cstdio>
+#include <string>
 
 namespace toolkit {
 namespace {
 
 struct State {
-    int depth_bits = 0;
-    int width = 300;  // the window's size as asked for, in CSS pixels
-    int height = 300;
-    DisplayFunc display = nullptr;
-    ReshapeFunc reshape = nullptr;
-    IdleFunc idle = nullptr;
-    MouseFunc mouse[3][3] = {};  // [button][action]
-    bool held[3] = {};           // buttons pressed in the canvas, not yet released
-    bool looping = false;        // main_loop has handed control to the browser
-    bool repaint_pending = false;
+    bool (*round)(bool may_wait) = nullptr;  // set once the browser has control
     // The size the page last reported, in CSS pixels (the window's) and in
-    // backing-store pixels (the framebuffer's), and the one the reshape
-    // callback last had.
+    // backing-store pixels (the framebuffer's).
     int window_width = 0;
     int window_height = 0;
     int width_now = 0;
     int height_now = 0;
-    int reshaped_width = -1;
-    int reshaped_height = -1;
+    // Where the mouse event being handled happened, in backing-store pixels.
+    int cursor_x = 0;
+    int cursor_y = 0;
 };
 
 State state;
@@ -185,71 +180,6 @@ EM_JS(void, toolkit_web_program_name, (char* name, int size), {
     stringToUTF8(program, name, size);
 });
 
-[[noreturn]] void end(int status)
-{
-    toolkit_web_close_canvas();
-    emscripten_force_exit(status);
-}
-
-[[noreturn]] void fail(const char* what)
-{
-    char name[64];
-    toolkit_web_program_name(name, sizeof name);
-    std::fprintf(stderr, "%s: %s\n", name, what);
-    end(1);
-}
-
-// One unit to one logical pixel, as on the desktop: the viewport covers
-// the whole backing store, the projection the CSS size.
-void default_reshape(int width, int height)
-{
-    glViewport(0, 0, width, height);
-    if (width == 0 || height == 0 || state.window_width == 0 || state.window_height == 0)
-        return;
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, state.window_width, 0, state.window_height, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-}
-
-// Repaints asked for before the next animation frame make one paint in it.
-void request_repaint()
-{
-    state.repaint_pending = true;
-    if (state.looping)
-        toolkit_web_schedule_frame();
-}
-
-// The backing store takes a new size only here, just before the reshape
-// and the paint that follows it in the same frame: resizing it clears it,
-// and the browser would otherwise show it cleared until the next frame.
-void reshape_if_resized()
-{
-    if (state.width_now == state.reshaped_width && state.height_now == state.reshaped_height)
-        return;
-    toolkit_web_set_backing_size(state.width_now, state.height_now);
-    state.reshaped_width = state.width_now;
-    state.reshaped_height = state.height_now;
-    state.reshape(state.width_now, state.height_now);
-}
-
-void paint()
-{
-    state.repaint_pending = false;
-    reshape_if_resized();
-    state.display();
-}
-
-bool dispatch_mouse(int button, MouseAction action, int x, int y)
-{
-    MouseFunc handler = state.mouse[button][int(action)];
-    if (!handler)
-        return false;
-    handler({action, x, y, MouseButton(button)});
-    return true;
-}
-
 void create_context()
 {
     EmscriptenWebGLContextAttributes attributes;
@@ -257,7 +187,7 @@ void create_context()
     attributes.majorVersion = 2;
     attributes.minorVersion = 0;
     attributes.alpha = false;
-    attributes.depth = state.depth_bits > 0;
+    attributes.depth = loop::settings().depth_bits > 0;
     attributes.stencil = false;
     attributes.antialias = false;
     // What was drawn stays in the canvas until it is drawn over, as in a
@@ -265,8 +195,55 @@ void create_context()
     attributes.preserveDrawingBuffer = true;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context("#canvas", &attributes);
     if (context <= 0)
-        fail("cannot create a WebGL 2 context: this browser has no WebGL 2, or it is turned off");
+        exit_with_error(
+            "cannot create a WebGL 2 context: this browser has no WebGL 2, or it is turned off");
     emscripten_webgl_make_context_current(context);
+}
+
+// Rounds run in animation frames, one at a time: those asked for before
+// the next frame make one round in it.
+void request_round()
+{
+    if (state.round)
+        toolkit_web_schedule_frame();
+}
+
+// Hands control to the browser: the canvas's listeners call in from now on,
+// and the first round comes in the next animation frame.
+void run_loop(bool (*round)(bool may_wait))
+{
+    state.round = round;
+    toolkit_web_listen();
+    request_round();
+    emscripten_exit_with_live_runtime();
+}
+
+// A page has no connection to a display to lose.
+bool connection_lost()
+{
+    return false;
+}
+
+// The window's members are GLFW's (window.cpp), which the web has not.
+const Platform web_platform = {
+    "Web",
+    0,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    run_loop,
+    request_round,
+    connection_lost,
+    nullptr,
+    nullptr,
+};
+
+MouseButton to_button(int button)
+{
+    return MouseButton(button);
 }
 
 }  // namespace
@@ -276,29 +253,27 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void toolkit_web_escape()
 {
-    end(0);
+    window::end(0);
 }
 
-// pressed: 1 for a press, 0 for a release. A release counts only for a
-// button pressed in the canvas, as a window system gives a window the
-// release of a press it had.
+// button: the DOM's number (0 left, 1 middle, 2 right); pressed: 1 for a
+// press, 0 for a release. A release counts only for a button pressed in
+// the canvas, as a window system gives a window the release of a press it
+// had.
 EMSCRIPTEN_KEEPALIVE void toolkit_web_button(int button, int pressed, int x, int y)
 {
-    if (!pressed && !state.held[button])
+    if (!pressed && !loop::button_held(to_button(button)))
         return;
-    state.held[button] = pressed;
-    if (dispatch_mouse(button, pressed ? MouseAction::press : MouseAction::release, x, y))
-        request_repaint();
+    state.cursor_x = x;
+    state.cursor_y = y;
+    loop::mouse_button(to_button(button), pressed ? MouseAction::press : MouseAction::release);
 }
 
 EMSCRIPTEN_KEEPALIVE void toolkit_web_motion(int x, int y)
 {
-    bool matched = false;
-    for (int button = 0; button < 3; ++button)
-        if (state.held[button])
-            matched = dispatch_mouse(button, MouseAction::move, x, y) || matched;
-    if (matched)
-        request_repaint();
+    state.cursor_x = x;
+    state.cursor_y = y;
+    loop::mouse_moved();
 }
 
 // The canvas's new size, as the page laid it out; the first report, as
@@ -313,87 +288,97 @@ EMSCRIPTEN_KEEPALIVE void toolkit_web_resize(int window_width, int window_height
     state.window_height = window_height;
     state.width_now = width;
     state.height_now = height;
-    request_repaint();
+    loop::resized(width, height);
 }
 
-// One animation frame: the idle callback where nothing was pending, then
-// the paint anything asked for; another frame only while there is more to
-// do.
+// One animation frame: one round.
 EMSCRIPTEN_KEEPALIVE void toolkit_web_frame()
 {
-    if (!state.repaint_pending && state.idle)
-        state.idle();
-    if (state.repaint_pending)
-        paint();
-    if (state.repaint_pending || state.idle)
-        toolkit_web_schedule_frame();
+    state.round(false);
 }
 
 }  // extern "C"
 
-// Single and double buffering draw alike here: the browser shows the
-// canvas only once the work of a frame or an event is done.
-void set_display_mode(Buffering, int depth_bits)
+namespace window {
+
+void logical_size(int& width, int& height)
 {
-    state.depth_bits = depth_bits;
+    width = state.window_width;
+    height = state.window_height;
 }
 
-// A page has no screen position to give.
-void set_window_position_size(int, int, int width, int height)
+void framebuffer_size(int& width, int& height)
 {
-    state.width = width;
-    state.height = height;
+    width = state.width_now;
+    height = state.height_now;
 }
 
+void cursor_position(int& x, int& y)
+{
+    x = state.cursor_x;
+    y = state.cursor_y;
+}
+
+// The browser has delivered them already, each as it came.
+bool take_in_events(bool)
+{
+    return true;
+}
+
+// The backing store takes a new size only here, just before the reshape
+// and the paint that follows it in the same frame: resizing it clears it,
+// and the browser would otherwise show it cleared until the next frame.
+void prepare_reshape(int width, int height)
+{
+    toolkit_web_set_backing_size(width, height);
+}
+
+void finish_paint() {}
+
+void close() {}
+
+// Nothing of the program runs once it has ended: its listeners go, and
+// the frame it asked for.
+void end(int status)
+{
+    toolkit_web_close_canvas();
+    emscripten_force_exit(status);
+}
+
+}  // namespace window
+
+namespace platform {
+
+// The page names the program (Module.thisProgram); its messages begin with
+// that name, as on the desktop.
+std::string program_name()
+{
+    char name[64];
+    toolkit_web_program_name(name, sizeof name);
+    return name;
+}
+
+}  // namespace platform
+
+// Single and double buffering draw alike here (the browser shows the
+// canvas only once the work of a frame or an event is done), and a page
+// has no screen position to give: the window takes only the depth buffer
+// and the size of what the program asked for.
 void open_window(const char* title)
 {
-    if (!toolkit_web_open_canvas(state.width, state.height))
-        fail("cannot open a window: the page has no canvas with id \"canvas\"");
+    const loop::Settings& settings = loop::settings();
+    if (!toolkit_web_open_canvas(settings.width, settings.height))
+        exit_with_error("cannot open a window: the page has no canvas with id \"canvas\"");
     toolkit_web_set_title(title);
     create_context();
-    state.window_width = state.width;
-    state.window_height = state.height;
+    state.window_width = settings.width;
+    state.window_height = settings.height;
     state.width_now = toolkit_web_backing_width();
     state.height_now = toolkit_web_backing_height();
-    state.reshape = default_reshape;
-    glClearColor(0, 0, 0, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    loop::window_opened(&web_platform);
 }
 
-void set_reshape_callback(ReshapeFunc reshape)
-{
-    state.reshape = reshape ? reshape : default_reshape;
-}
-
-void set_idle_callback(IdleFunc idle)
-{
-    state.idle = idle;
-    if (idle && state.looping)
-        toolkit_web_schedule_frame();
-}
-
-void set_mouse_callback(MouseButton button, MouseAction action, MouseFunc handler)
-{
-    state.mouse[int(button)][int(action)] = handler;
-}
-
-int main_loop(DisplayFunc display)
-{
-    state.display = display;
-    reshape_if_resized();
-    state.looping = true;
-    toolkit_web_listen();
-    request_repaint();
-    emscripten_exit_with_live_runtime();
-}
-
-// A swap, like a flush, has nothing left to do: see set_display_mode.
+// A swap, like a flush, has nothing left to do: see open_window.
 void swap_buffers() {}
-
-void exit_with_error(const char* what)
-{
-    fail(what);
-}
 
 }  // namespace toolkit

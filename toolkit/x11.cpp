@@ -127,6 +127,7 @@ const Platform x11_platform = {
     set_creating_window,
     prepare_window,
     run_in_place,
+    nullptr,
     connection_lost,
     has_front_buffer,
     take_in_events_sent_with_resize,
