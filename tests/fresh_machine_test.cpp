@@ -7,17 +7,13 @@
 // in a scratch clone of the source tree's tracked files as they are, with
 // stand-ins for apt-get and mmdebstrap on PATH, so that nothing is ever
 // installed or downloaded.
-#include "shell.h"
+#include "script_support.h"
 
 #include <harness.h>
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -26,83 +22,30 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <vector>
 
 using namespace harness;
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path source_tree = SOURCE_DIR;
-
-std::string quoted(const fs::path& path)
-{
-    return shell_quoted(path.string());
-}
-
-void write_script(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path) << "#!/bin/sh\n" << text;
-    fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec);
-}
-
-// Why no mount namespace can be made here, as root; empty where one can.
-std::string cannot_make_mount_namespace()
-{
-    CommandRun probe = run_command("unshare --mount true");
-    return probe.status == 0 ? "" : "no mount namespace can be made here: " + probe.output;
-}
-
-// Why tools/fresh-machine cannot make its machines here; empty where it can.
-std::string cannot_make_machines()
-{
-    if (geteuid() != 0)
-        return "tools/fresh-machine needs root: it makes chroots";
-    if (fs::exists("/etc/fresh-machine"))
-        return "on a machine tools/fresh-machine made, where it makes none";
-    if (std::string why = cannot_make_mount_namespace(); !why.empty())
-        return "tools/fresh-machine runs each case in a mount namespace, and " + why;
-    return "";
-}
-
 // A scratch directory holding a committed clone of the source tree's
 // tracked files (tree), and stand-ins for apt-get, which refuses, and
 // mmdebstrap, which notes that it ran and copies good_base (where there
-// is one) to the file it is asked to make. Removed with all it holds at
-// the end.
-class Scratch {
+// is one) to the file it is asked to make.
+class FreshMachineScratch : public Scratch {
 public:
-    Scratch() : path_(make_temporary_directory("fresh-machine-test")) {}
-    ~Scratch()
-    {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-    fs::path tree() const { return path_ / "tree"; }
+    fs::path tree() const { return *this / "tree"; }
     fs::path work() const { return tree() / "build" / "fresh-machine" / "debian-12"; }
-    fs::path good_base() const { return path_ / "good-base.tar"; }
-    fs::path mmdebstrap_ran() const { return path_ / "mmdebstrap-ran"; }
+    fs::path good_base() const { return *this / "good-base.tar"; }
+    fs::path mmdebstrap_ran() const { return *this / "mmdebstrap-ran"; }
 
     // The tree, committed as a user's clone is, and the stand-ins.
     void make_tree()
     {
-        const std::string tree = quoted(this->tree());
-        fs::create_directories(this->tree());
-        const std::string from = quoted(source_tree);
-        CommandRun made = run_command("git -C " + from + " ls-files -z | tar -C " + from +
-                                      " --null --ignore-failed-read -T - -cf - | tar -C " + tree +
-                                      " -xf - && cd " + tree +
-                                      " && git init -q && git add -A && git -c user.name=test -c "
-                                      "user.email=test@localhost commit -qm 'the tree as it is'");
-        ASSERT_EQ(made.status, 0) << "making the scratch clone: " << made.output;
-        const fs::path bin = path_ / "bin";
-        fs::create_directories(bin);
-        write_script(bin / "apt-get", "echo 'apt-get: not run by the tests' >&2\nexit 1\n");
+        ASSERT_NO_FATAL_FAILURE(copy_source_tree(tree()));
+        ASSERT_NO_FATAL_FAILURE(commit_tree(tree()));
+        const fs::path bin = *this / "bin";
+        write_refusing_apt_get(bin);
         write_script(bin / "mmdebstrap",
                      "echo \"$*\" >>" + quoted(mmdebstrap_ran()) + "\nfor made; do :; done\n[ -e " +
                          quoted(good_base()) + " ] && exec cp " + quoted(good_base()) +
@@ -114,40 +57,10 @@ public:
     std::string fresh_machine(const std::string& environment = "") const
     {
         return "cd " + quoted(tree()) +
-               " && exec env -u DISPLAY -u WAYLAND_DISPLAY PATH=" + quoted(path_ / "bin") +
+               " && exec env -u DISPLAY -u WAYLAND_DISPLAY PATH=" + quoted(*this / "bin") +
                ":\"$PATH\" " + environment + " tools/fresh-machine 12";
     }
-
-private:
-    fs::path path_;
 };
-
-// A stand-in for Debian's base system as a tar at base: a root holding sh
-// (dash), env, sleep and the libraries they load, where bash, which ./run
-// names, is a script of sh that runs bash_script. Its members come in a
-// known order, var/ (holding apt's archives) last.
-void make_stand_in_base(const fs::path& base, const std::string& bash_script)
-{
-    const fs::path root = base.parent_path() / "stand-in";
-    fs::remove_all(root);
-    for (const char* directory : {"usr/bin", "usr/lib", "usr/lib64", "etc", "dev", "proc", "sys",
-                                  "tmp", "root", "var/cache/apt/archives"})
-        fs::create_directories(root / directory);
-    for (const char* link : {"bin", "lib", "lib64"})
-        fs::create_directory_symlink(std::string("usr/") + link, root / link);
-    CommandRun made = run_command(
-        "cd " + quoted(root) +
-        " && for tool in dash env sleep; do"
-        " path=$(command -v $tool) && cp -L \"$path\" usr/bin/ &&"
-        " for library in $(ldd \"$path\" | grep -o '/[^ ]*'); do cp -L --parents \"$library\" .;"
-        " done || exit 1; done && ln -s dash usr/bin/sh");
-    ASSERT_EQ(made.status, 0) << made.output;
-    write_script(root / "usr/bin/bash", bash_script);
-    made = run_command("cd " + quoted(root) + " && tar -cf " + quoted(base) +
-                       " bin lib lib64 etc dev proc sys tmp root usr var");
-    ASSERT_EQ(made.status, 0) << made.output;
-    fs::remove_all(root);
-}
 
 // The block (of 512 bytes) where member starts in the tar at archive.
 long block_of(const fs::path& archive, const std::string& member)
@@ -157,142 +70,6 @@ long block_of(const fs::path& archive, const std::string& member)
     EXPECT_EQ(listed.status, 0) << listed.output;
     EXPECT_NE(listed.output, "") << member << " is not in " << archive;
     return listed.output.empty() ? 0 : std::stol(listed.output);
-}
-
-// A shell command line run in the background in a process group of its
-// own, as a terminal runs a job, its standard output and error in a file.
-class Started {
-public:
-    Started(const std::string& command, const fs::path& output) : output_(output)
-    {
-        pid_ = fork();
-        if (pid_ == 0) {
-            setpgid(0, 0);
-            int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int null = open("/dev/null", O_RDONLY);
-            dup2(null, 0);
-            dup2(out, 1);
-            dup2(out, 2);
-            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        setpgid(pid_, pid_);
-    }
-    ~Started()
-    {
-        if (!status_) {
-            kill(-pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    Started(const Started&) = delete;
-    Started& operator=(const Started&) = delete;
-
-    std::string output() const { return read_file(output_); }
-
-    // Whether it has ended (its status in status()).
-    bool ended()
-    {
-        int status = 0;
-        if (!status_ && waitpid(pid_, &status, WNOHANG) == pid_)
-            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return status_.has_value();
-    }
-    // Its status once it has ended; nothing if it has not within deadline.
-    std::optional<int> wait_exit(milliseconds deadline)
-    {
-        auto end = Clock::now() + deadline;
-        while (!ended() && Clock::now() < end)
-            pause_briefly();
-        return status_;
-    }
-
-private:
-    fs::path output_;
-    int pid_ = -1;
-    std::optional<int> status_;
-};
-
-// Waits until condition holds, or the hang deadline passes; whether it held.
-template <typename Condition>
-bool wait_until(Condition condition)
-{
-    auto end = Clock::now() + hang_deadline;
-    while (!condition()) {
-        if (Clock::now() >= end)
-            return condition();
-        pause_briefly();
-    }
-    return true;
-}
-
-// A file of /proc; empty where its process has gone meanwhile.
-std::string read_proc(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// The processes with a given parent, or whose root directory is in a
-// directory (on a machine made there), by id with their command lines.
-std::map<int, std::string> processes(int parent, const fs::path& directory = {})
-{
-    const std::string prefix =
-        directory.empty() ? "" : fs::weakly_canonical(directory).string() + "/";
-    std::map<int, std::string> found;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        if (prefix.empty()) {
-            std::string stat = read_proc(entry.path() / "stat");
-            size_t after_name = stat.rfind(')');
-            if (after_name == std::string::npos)
-                continue;
-            std::istringstream fields(stat.substr(after_name + 2));
-            std::string state;
-            int parent_of_it = 0;
-            fields >> state >> parent_of_it;
-            if (parent_of_it != parent)
-                continue;
-        } else {
-            std::error_code unreadable;
-            fs::path root = fs::read_symlink(entry.path() / "root", unreadable);
-            if (unreadable || (root.string() + "/").rfind(prefix, 0) != 0)
-                continue;
-        }
-        std::string command = read_proc(entry.path() / "cmdline");
-        for (char& c : command)
-            c = c == '\0' ? ' ' : c;
-        found[std::stoi(name)] = command;
-    }
-    return found;
-}
-std::map<int, std::string> rooted_in(const fs::path& directory)
-{
-    return processes(0, directory);
-}
-
-// Waits until this process (a subreaper: the orphans of those it started
-// are its children) has no child left; at the hang deadline, kills those
-// still there. Returns what they were: empty where nothing was left.
-std::string left_running()
-{
-    std::map<int, std::string> left;
-    wait_until([&] {
-        while (waitpid(-1, nullptr, WNOHANG) > 0)
-            ;
-        return (left = processes(getpid())).empty();
-    });
-    std::string named;
-    for (const auto& [pid, command] : left) {
-        named += "[" + std::to_string(pid) + "] " + command + "\n";
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    return named;
 }
 
 // The command line that runs command as the root of a chroot at root, a
@@ -320,11 +97,9 @@ std::string in_chroot_of_plain_directory(const fs::path& root, const fs::path& t
 // "not run") and makes nothing, not even a base.
 TEST(FreshMachine, SaysOnceWhyNoMountNamespaceCanBeMadeAndMakesNothing)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "tools/fresh-machine needs root: it makes chroots";
-    if (fs::exists("/etc/fresh-machine"))
-        GTEST_SKIP() << "on a machine tools/fresh-machine made, where it makes none";
-    Scratch scratch;
+    if (std::string why = cannot_run_fresh_machine(); !why.empty())
+        GTEST_SKIP() << why;
+    FreshMachineScratch scratch;
     ASSERT_NO_FATAL_FAILURE(scratch.make_tree());
     struct Case {
         const char* where;
@@ -376,7 +151,7 @@ TEST(FreshMachine, MakesAgainABaseThatDoesNotUnpackWhole)
     if (std::string why = cannot_make_machines(); !why.empty())
         GTEST_SKIP() << why;
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    Scratch scratch;
+    FreshMachineScratch scratch;
     ASSERT_NO_FATAL_FAILURE(scratch.make_tree());
     ASSERT_NO_FATAL_FAILURE(
         make_stand_in_base(scratch.good_base(), "echo \"./run ran on the machine\"\nexit 1\n"));
@@ -427,7 +202,7 @@ TEST(FreshMachine, ASecondRunOnTheSameReleaseWaitsForTheFirst)
     if (std::string why = cannot_make_machines(); !why.empty())
         GTEST_SKIP() << why;
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    Scratch scratch;
+    FreshMachineScratch scratch;
     ASSERT_NO_FATAL_FAILURE(scratch.make_tree());
     const fs::path work = scratch.work();
     const fs::path headless = work / "headless";
@@ -446,7 +221,7 @@ TEST(FreshMachine, ASecondRunOnTheSameReleaseWaitsForTheFirst)
     // comes and goes).
     auto running_run = [&] {
         std::set<int> ids;
-        for (const auto& [pid, command] : rooted_in(headless))
+        for (const auto& [pid, command] : processes_rooted_in(headless))
             if (command.find("./run swatches") != std::string::npos)
                 ids.insert(pid);
         return ids;
@@ -485,7 +260,7 @@ TEST(FreshMachine, ASecondRunOnTheSameReleaseWaitsForTheFirst)
                 << "the case ./run swatches " << name << " did not run:\n"
                 << said;
     }
-    EXPECT_EQ(rooted_in(work).size(), 0u) << "processes left on the machines";
+    EXPECT_EQ(processes_rooted_in(work).size(), 0u) << "processes left on the machines";
     for (const char* machine : {"headless", "display", "unprivileged"})
         EXPECT_FALSE(fs::exists(work / machine)) << "the machine " << machine << " was left";
     EXPECT_EQ(left_running(), "") << "left running by tools/fresh-machine";
@@ -499,7 +274,7 @@ TEST(FreshMachine, PassesWhatCheckDocumentsAndNothingOfThisMachinesOwn)
 {
     if (std::string why = cannot_make_machines(); !why.empty())
         GTEST_SKIP() << why;
-    Scratch scratch;
+    FreshMachineScratch scratch;
     ASSERT_NO_FATAL_FAILURE(scratch.make_tree());
     fs::create_directories(scratch.work());
     ASSERT_NO_FATAL_FAILURE(make_stand_in_base(scratch.work() / "base.tar", "env\nexit 1\n"));

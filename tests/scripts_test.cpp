@@ -5,7 +5,7 @@
 // it runs leave. Where a tool only reads, it runs from the build tree's
 // copy (COPY_DIR); where it builds or writes, from a scratch copy of the
 // source tree's tracked files as they are, as in a user's clone.
-#include "shell.h"
+#include "script_support.h"
 
 #include <chosen_display.h>
 #include <harness.h>
@@ -18,7 +18,6 @@
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,37 +35,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path source_tree = SOURCE_DIR;
 const fs::path copy = COPY_DIR;
 const std::string png_signature = "\x89PNG\r\n\x1a\n";
-
-std::string quoted(const fs::path& path)
-{
-    return shell_quoted(path.string());
-}
-
-bool is_root()
-{
-    return geteuid() == 0;
-}
-
-// A directory of the test's own, removed with all it holds at the end.
-class Scratch {
-public:
-    Scratch() : path_(make_temporary_directory("scripts-test")) {}
-    ~Scratch()
-    {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
 
 // The start of a command line that runs a tool as the tests need it: with
 // no display, two build jobs (the share of the machine the suite asks
@@ -75,23 +45,9 @@ private:
 std::string tool_environment(const Scratch& scratch)
 {
     const fs::path bin = scratch / "no-apt";
-    fs::create_directories(bin);
-    std::ofstream(bin / "apt-get")
-        << "#!/bin/sh\necho 'apt-get: not run by the tests' >&2\nexit 1\n";
-    fs::permissions(bin / "apt-get", fs::perms::owner_all);
+    write_refusing_apt_get(bin);
     return "env -u DISPLAY -u WAYLAND_DISPLAY CMAKE_BUILD_PARALLEL_LEVEL=2 PATH=" + quoted(bin) +
            ":\"$PATH\" ";
-}
-
-// A user's clone: the source tree's tracked files as they are now.
-void copy_source_tree(const fs::path& into)
-{
-    fs::create_directories(into);
-    const std::string from = quoted(source_tree);
-    CommandRun copied =
-        run_command("git -C " + from + " ls-files -z | tar -C " + from +
-                    " --null --ignore-failed-read -T - -cf - | tar -C " + quoted(into) + " -xf -");
-    ASSERT_EQ(copied.status, 0) << "copying the source tree: " << copied.output;
 }
 
 // The line ./run ends with where it saved a picture of program.
@@ -108,78 +64,6 @@ bool ends_with(const std::string& text, const std::string& end)
            text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// A shell command line run in the background in a process group of its
-// own, as a terminal runs a job, its standard output and error in a file.
-class Started {
-public:
-    Started(const std::string& command, const fs::path& output) : output_(output)
-    {
-        pid_ = fork();
-        if (pid_ == 0) {
-            setpgid(0, 0);
-            int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int null = open("/dev/null", O_RDONLY);
-            dup2(null, 0);
-            dup2(out, 1);
-            dup2(out, 2);
-            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        setpgid(pid_, pid_);
-    }
-    ~Started()
-    {
-        if (!status_) {
-            kill(-pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    Started(const Started&) = delete;
-    Started& operator=(const Started&) = delete;
-
-    int pid() const { return pid_; }
-    std::string output() const { return read_file(output_); }
-    void signal(int signal) { kill(pid_, signal); }
-    // As a terminal's Ctrl-C does: the signal to every process of the job.
-    void signal_job(int signal) { kill(-pid_, signal); }
-
-    // Whether output has shown text before the hang deadline and while the
-    // command ran.
-    bool wait_for_output(const std::string& text)
-    {
-        auto end = Clock::now() + hang_deadline;
-        while (output().find(text) == std::string::npos) {
-            if (Clock::now() >= end || ended())
-                return output().find(text) != std::string::npos;
-            pause_briefly();
-        }
-        return true;
-    }
-
-    // Its status as a shell gives it (128 + N if signal N ended it), once
-    // it has ended; nothing if it has not within the deadline.
-    std::optional<int> wait_exit(milliseconds deadline)
-    {
-        auto end = Clock::now() + deadline;
-        while (!ended() && Clock::now() < end)
-            pause_briefly();
-        return status_;
-    }
-
-private:
-    bool ended()
-    {
-        int status = 0;
-        if (!status_ && waitpid(pid_, &status, WNOHANG) == pid_)
-            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return status_.has_value();
-    }
-
-    fs::path output_;
-    int pid_ = -1;
-    std::optional<int> status_;
-};
-
 // A run that builds has no deadline of its own: how long a build takes is
 // no hang, and the suite's timeout ends one.
 int wait_for_build(Started& run)
@@ -188,72 +72,6 @@ int wait_for_build(Started& run)
     while (!(status = run.wait_exit(hang_deadline)))
         ;
     return *status;
-}
-
-// A file of /proc; empty where its process has gone meanwhile.
-std::string read_proc(const fs::path& path)
-{
-    std::string text;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return text;
-    char buffer[4096];
-    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, size_t(got));
-    close(fd);
-    return text;
-}
-
-// The processes whose parent is parent (this process's: with
-// PR_SET_CHILD_SUBREAPER, the orphans of those it started too), by id,
-// with their command lines.
-std::map<int, std::string> children(int parent = getpid())
-{
-    std::map<int, std::string> found;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::string stat = read_proc(entry.path() / "stat");
-        size_t after_name = stat.rfind(')');
-        if (after_name == std::string::npos)
-            continue;
-        std::istringstream fields(stat.substr(after_name + 2));
-        std::string state;
-        int parent_of_it = 0;
-        fields >> state >> parent_of_it;
-        if (parent_of_it != parent)
-            continue;
-        std::string command = read_proc(entry.path() / "cmdline");
-        for (char& c : command)
-            c = c == '\0' ? ' ' : c;
-        found[std::stoi(name)] = command;
-    }
-    return found;
-}
-
-// Waits until this process has no child left, reaping those that end; at
-// the hang deadline, kills those still there. Returns what they were:
-// empty where nothing was left running.
-std::string left_running()
-{
-    auto end = Clock::now() + hang_deadline;
-    std::map<int, std::string> left;
-    while (!(left = children()).empty() && Clock::now() < end) {
-        while (waitpid(-1, nullptr, WNOHANG) > 0)
-            ;
-        pause_briefly();
-    }
-    // Those killed may leave children of their own, which then come here.
-    std::string named;
-    for (int round = 0; round < 10 && !left.empty(); ++round, left = children()) {
-        for (const auto& [pid, command] : left) {
-            named += "[" + std::to_string(pid) + "] " + command + "\n";
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    return named;
 }
 
 // Each tool answers as by its own path when reached through a symlink to
@@ -334,14 +152,6 @@ TEST(Scripts, GalleryRewritesTheReadmeKeepingItsModeAndOwner)
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"README.md", "programs.list", "tools"}))
         << "nothing left beside the README";
-}
-
-// Why no mount namespace can be made here, as root: in a chroot whose
-// root directory is no mount point; empty where one can.
-std::string cannot_make_mount_namespace()
-{
-    CommandRun probe = run_command("unshare --mount true");
-    return probe.status == 0 ? "" : "no mount namespace can be made here: " + probe.output;
 }
 
 // The command line that runs command with TMPDIR a file system with no
@@ -595,10 +405,8 @@ TEST(Scripts, SnapshotToolEndedBySignalLeavesNothingRunning)
                              quoted(scratch / "spincube.png"),
                          scratch / "snapshot.log");
         // Xvfb, then the program, started and running.
-        auto end = Clock::now() + hang_deadline;
         std::vector<int> program;
-        while ((program = children_running(snapshot.pid(), SPINCUBE)).empty() && Clock::now() < end)
-            pause_briefly();
+        wait_until([&] { return !(program = children_running(snapshot.pid(), SPINCUBE)).empty(); });
         ASSERT_EQ(program.size(), 1u) << "the snapshot tool's program did not start";
         const std::string display = started_with(program[0], "DISPLAY");
         ASSERT_EQ(display.rfind(':', 0), 0u) << "the program's DISPLAY: " << display;
@@ -617,14 +425,6 @@ TEST(Scripts, SnapshotToolEndedBySignalLeavesNothingRunning)
                 << socket << " is still there: Xvfb did not end as it does by itself";
         }
     }
-}
-
-// Writes an executable shell script at path.
-void write_script(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << "#!/bin/sh\n" << text;
-    fs::permissions(path, fs::perms::owner_all);
 }
 
 // The start of a command line that runs ./check in a clone with stand-ins
@@ -695,9 +495,7 @@ TEST(Scripts, CheckEndedBySignalLeavesNoProcessAndNoTemporaryFile)
         Started check("cd " + quoted(clone) + " && exec " +
                           check_environment(scratch, bin, tmpdir) + "./check x11",
                       scratch / "check.log");
-        auto end = Clock::now() + hang_deadline;
-        while (!fs::exists(started) && Clock::now() < end && !check.wait_exit(milliseconds(0)))
-            pause_briefly();
+        wait_until([&] { return fs::exists(started) || check.ended(); });
         // Ended however far it came, so that nothing is left where it never
         // came so far.
         EXPECT_TRUE(fs::exists(started)) << "the step never started; ./check said:\n"
@@ -817,51 +615,6 @@ TEST(Scripts, ProgramRebuiltWhileItRunsNamesItselfPlainly)
     EXPECT_EQ(running.errors(), "maskfill: lost the connection to the display\n");
 }
 
-// A stand-in for Debian's base system, for tools/fresh-machine to make
-// machines of: a tar of a root holding sh (dash), env, sleep, xev and the
-// libraries they load, where bash, which ./run names, is a script of sh.
-void make_stand_in_base(const fs::path& base, const std::string& bash)
-{
-    const fs::path root = base.parent_path() / "stand-in";
-    fs::remove_all(root);
-    for (const char* directory : {"usr/bin", "usr/lib", "usr/lib64", "etc", "dev", "proc", "sys",
-                                  "tmp", "root", "var/cache/apt/archives"})
-        fs::create_directories(root / directory);
-    for (const char* link : {"bin", "lib", "lib64"})
-        fs::create_directory_symlink(std::string("usr/") + link, root / link);
-    CommandRun copied = run_command(
-        "cd " + quoted(root) +
-        " && for tool in dash env sleep xev; do"
-        " path=$(command -v $tool) && cp -L \"$path\" usr/bin/ &&"
-        " for library in $(ldd \"$path\" | grep -o '/[^ ]*'); do cp -L --parents \"$library\" .;"
-        " done || exit 1; done && ln -s dash usr/bin/sh");
-    ASSERT_EQ(copied.status, 0) << copied.output;
-    std::ofstream(root / "usr/bin/bash") << "#!/bin/sh\n" << bash << "\n";
-    fs::permissions(root / "usr/bin/bash",
-                    fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
-    copied = run_command("tar -C " + quoted(root) + " -cf " + quoted(base) + " .");
-    ASSERT_EQ(copied.status, 0) << copied.output;
-    fs::remove_all(root);
-}
-
-// The processes whose root directory is in directory (on a machine made
-// there), by id.
-std::vector<int> processes_rooted_in(const fs::path& directory)
-{
-    const std::string prefix = fs::weakly_canonical(directory).string() + "/";
-    std::vector<int> found;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::error_code unreadable;
-        fs::path root = fs::read_symlink(entry.path() / "root", unreadable);
-        if (!unreadable && (root.string() + "/").rfind(prefix, 0) == 0)
-            found.push_back(std::stoi(name));
-    }
-    return found;
-}
-
 // tools/fresh-machine's own work, on machines made from a stand-in base
 // (its cases' results are the real machines' business): Ctrl-C during a
 // case ends it, with Ctrl-C's status, and the display case ends and is
@@ -870,20 +623,13 @@ std::vector<int> processes_rooted_in(const fs::path& directory)
 // it started.
 TEST(Scripts, FreshMachineEndsItsCasesByAnyPathAndOnCtrlC)
 {
-    if (!is_root())
-        GTEST_SKIP() << "tools/fresh-machine needs root: it makes chroots";
-    if (fs::exists("/etc/fresh-machine"))
-        GTEST_SKIP() << "on a machine tools/fresh-machine made, where it makes none";
-    if (std::string why = cannot_make_mount_namespace(); !why.empty())
-        GTEST_SKIP() << "tools/fresh-machine runs each case in a mount namespace, and " << why;
+    if (std::string why = cannot_make_machines(); !why.empty())
+        GTEST_SKIP() << why;
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     Scratch scratch;
     const fs::path tree = scratch / "tree";
     ASSERT_NO_FATAL_FAILURE(copy_source_tree(tree));
-    CommandRun committed = run_command("cd " + quoted(tree) +
-                                       " && git init -q && git add -A && git -c user.name=test -c "
-                                       "user.email=test@localhost commit -qm 'the tree as it is'");
-    ASSERT_EQ(committed.status, 0) << committed.output;
+    ASSERT_NO_FATAL_FAILURE(commit_tree(tree));
     const fs::path link = scratch / "link";
     fs::create_directory_symlink(tree, link);
     const fs::path work = tree / "build" / "fresh-machine" / "debian-12";
@@ -898,23 +644,22 @@ TEST(Scripts, FreshMachineEndsItsCasesByAnyPathAndOnCtrlC)
         bool interrupted;  // by Ctrl-C while ./run runs without a display
     };
     const Case cases[] = {
-        {"Ctrl-C during a case", tree, "exec sleep infinity", true},
-        {"Ctrl-C during a case, through a symlink", link, "exec sleep infinity", true},
+        {"Ctrl-C during a case", tree, "exec sleep infinity\n", true},
+        {"Ctrl-C during a case, through a symlink", link, "exec sleep infinity\n", true},
         {"the display case, through a symlink", link,
-         "[ -z \"${DISPLAY:-}\" ] || exec xev -name " + shell_quoted(title) + " >/dev/null\nexit 1",
+         "[ -z \"${DISPLAY:-}\" ] || exec xev -name " + shell_quoted(title) +
+             " >/dev/null\nexit 1\n",
          false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_NO_FATAL_FAILURE(make_stand_in_base(work / "base.tar", c.bash));
+        ASSERT_NO_FATAL_FAILURE(make_stand_in_base(work / "base.tar", c.bash, {"xev"}));
         Started run("cd " + quoted(c.top) + " && exec " + environment + "tools/fresh-machine 12",
                     scratch / "fresh-machine.log");
         std::optional<int> status;
         if (c.interrupted) {
-            auto end = Clock::now() + hang_deadline;
-            while (processes_rooted_in(work / "headless").empty() && Clock::now() < end &&
-                   !run.wait_exit(milliseconds(0)))
-                pause_briefly();
+            wait_until(
+                [&] { return !processes_rooted_in(work / "headless").empty() || run.ended(); });
             ASSERT_FALSE(processes_rooted_in(work / "headless").empty())
                 << "./run never ran on the machine:\n"
                 << run.output();
