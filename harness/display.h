@@ -1,7 +1,8 @@
 // The window system's side of a test: a private display server, and what a
 // user and a window manager do there. One implementation per window system,
 // each a library of its own with only its own dependencies: x11_display.h
-// (Xvfb) and wayland_display.h (a headless sway). chosen_display.h picks
+// (Xvfb), wayland_display.h (a headless sway) and browser_display.h (a
+// headless Chromium). chosen_display.h picks
 // one for the test suites; nothing else knows which.
 #pragma once
 
@@ -50,6 +51,21 @@ public:
 
     // What a program needs in its environment to connect here.
     virtual Environment environment() const = 0;
+    // Where programs are no processes of their own (a browser's pages):
+    // starts the one at path with args, and returns the command of a
+    // stand-in process for it, which lives while it runs, writes its
+    // messages on stderr and exits with its status. Nothing elsewhere: the
+    // program runs itself.
+    virtual std::optional<std::vector<std::string>> stand_in(const std::string& path,
+                                                             const std::vector<std::string>& args)
+    {
+        (void)path;
+        (void)args;
+        return {};
+    }
+    // The CPU time the window's program has used, in seconds, where it is
+    // no process of its own (a page's task time); nothing elsewhere.
+    virtual std::optional<double> program_cpu_seconds(WindowId) { return {}; }
     // Ends the server at once, as when a display goes away.
     virtual void stop() = 0;
 
@@ -79,6 +95,8 @@ public:
 
     // The window manager's part.
     virtual void close_box(WindowId window) = 0;
+    // Why this display's windows have no close box; empty if they have.
+    virtual std::string cannot_close_box() const { return {}; }
     virtual void resize(WindowId window, int width, int height) = 0;
     virtual void set_iconic(WindowId window, bool iconic) = 0;
     // Why this display cannot minimise a window; empty if it can.

@@ -34,6 +34,7 @@ public:
     // What else this display cannot do, as Display says.
     std::string cannot_show_front_buffer() const { return display_->cannot_show_front_buffer(); }
     std::string cannot_destroy_window() const { return display_->cannot_destroy_window(); }
+    std::string cannot_close_box() const { return display_->cannot_close_box(); }
     std::string cannot_resize_held_program() const
     {
         return display_->cannot_resize_held_program();
