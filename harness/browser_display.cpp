@@ -26,10 +26,11 @@
 namespace harness {
 namespace {
 
-// The viewport, in CSS pixels: larger than any window a test asks for,
-// with room to drag a window's corner out.
-const int viewport_width = 1920;
-const int viewport_height = 1200;
+// The viewport, in CSS pixels: larger than any window a test asks for
+// (2000 by 1500) with the page around it, so that a frame's corner can be
+// dragged out that far.
+const int viewport_width = 2600;
+const int viewport_height = 2000;
 
 // The binding the watcher calls, and the watcher: it sends the page's
 // state, exit status and messages (and #status's sentence, which says why
@@ -194,6 +195,8 @@ public:
     void resize(WindowId window, int width, int height) override;
     void set_iconic(WindowId, bool) override { fail(cannot_minimise()); }
     std::string cannot_minimise() const override;
+    std::string cannot_close_descriptors() const override;
+    std::string cannot_lose_display() const override;
     void destroy_window(WindowId) override { fail(cannot_destroy_window()); }
     std::string cannot_destroy_window() const override;
     std::string cannot_show_front_buffer() const override;
@@ -271,7 +274,8 @@ std::optional<std::vector<std::string>> BrowserDisplay::stand_in(
 {
     const std::string name = page_name(path);
     if (!args.empty())
-        fail("a page takes no arguments, and " + name + " was given some");
+        fail("a page's program takes no arguments, and " + name + " was given some (" +
+             cannot_close_descriptors() + ", nor is it started through a shell)");
     if (!std::ifstream(site_dir_ + "/" + name + ".html"))
         fail("the site at " + site_dir_ + " has no page " + name + ".html");
     if (!browser_)
@@ -529,8 +533,10 @@ void BrowserDisplay::key_escape(WindowId window)
 }
 
 // As a user does: the frame's bottom-right corner dragged with the left
-// button, by what the canvas lacks of the size, in a few steps; then the
-// wait for the canvas to show at its new size.
+// button, by what the canvas lacks of the size, in a few steps. The frame
+// takes its new size as the drag goes, so a size it did not take is known
+// at once (Chromium's resizer stops a frame at its own size, 15 CSS
+// pixels); then the program gets its backing store at the new size.
 void BrowserDisplay::resize(WindowId window, int width, int height)
 {
     const Page& on = page(window);
@@ -551,27 +557,35 @@ void BrowserDisplay::resize(WindowId window, int width, int height)
                     "left");
     buttons_ &= ~1;
     mouse_event("mouseReleased", pointer_x_, pointer_y_, "left");
+    auto size = [](int w, int h) { return std::to_string(w) + " by " + std::to_string(h); };
+    box = box_of(on);
+    if (box.width != width || box.height != height)
+        fail("dragging the frame's corner left the canvas " + size(box.width, box.height) +
+             " CSS pixels, not " + size(width, height));
     auto end = Clock::now() + hang_deadline;
-    for (;;) {
-        box = box_of(on);
-        if (box.width == width && box.height == height && box.pixels_wide == width * scale_ &&
-            box.pixels_high == height * scale_) {
-            Image shown = grab(window);
-            if (shown.width() == width * scale_ && shown.height() == height * scale_)
-                return;
-        }
+    while (box.pixels_wide != width * scale_ || box.pixels_high != height * scale_) {
         if (Clock::now() >= end)
-            fail("the canvas did not take the size " + std::to_string(width) + " by " +
-                 std::to_string(height) + " (it is " + std::to_string(box.width) + " by " +
-                 std::to_string(box.height) + " CSS pixels, its backing store " +
-                 std::to_string(box.pixels_wide) + " by " + std::to_string(box.pixels_high) + ")");
+            fail("the canvas's backing store stayed " + size(box.pixels_wide, box.pixels_high) +
+                 " after its resize to " + size(width, height) + " CSS pixels");
         pause_briefly();
+        box = box_of(on);
     }
 }
 
 std::string BrowserDisplay::cannot_close_box() const
 {
     return "a page has no close box: closing its tab ends no program";
+}
+
+std::string BrowserDisplay::cannot_close_descriptors() const
+{
+    return "a page's program has no standard descriptors to close";
+}
+
+std::string BrowserDisplay::cannot_lose_display() const
+{
+    return "a page's program has no connection to a display to lose: when the browser goes, "
+           "the page goes with it";
 }
 
 std::string BrowserDisplay::cannot_minimise() const

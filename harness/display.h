@@ -108,6 +108,12 @@ public:
     // Why this display lets no client destroy another's window; empty if
     // it does.
     virtual std::string cannot_destroy_window() const { return {}; }
+    // Why a program here cannot be started with its standard descriptors
+    // closed; empty if it can.
+    virtual std::string cannot_close_descriptors() const { return {}; }
+    // Why a program here cannot outlive its display, to be told it has
+    // lost it; empty if it can.
+    virtual std::string cannot_lose_display() const { return {}; }
     // Why this display cannot show what a program draws into a
     // single-buffered window's front buffer (the toolkit then gives it a
     // double-buffered one and presents its frames); empty if it can.

@@ -35,6 +35,8 @@ public:
     std::string cannot_show_front_buffer() const { return display_->cannot_show_front_buffer(); }
     std::string cannot_destroy_window() const { return display_->cannot_destroy_window(); }
     std::string cannot_close_box() const { return display_->cannot_close_box(); }
+    std::string cannot_close_descriptors() const { return display_->cannot_close_descriptors(); }
+    std::string cannot_lose_display() const { return display_->cannot_lose_display(); }
     std::string cannot_resize_held_program() const
     {
         return display_->cannot_resize_held_program();

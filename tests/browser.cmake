@@ -18,3 +18,10 @@ target_compile_definitions(browser_display_test PRIVATE
                            FIXTURE_SITE_DIR="${source_copy}/tests/browser_site")
 add_dependencies(browser_display_test source_copy)
 register_suite(browser_display_test LABEL browser PROCESSORS 2)
+
+# The web build's pages at a device pixel ratio of 2: sizes and the default
+# reshape there.
+add_executable(browser_scaled_test browser_scaled_test.cpp)
+target_link_libraries(browser_scaled_test PRIVATE harness program_list test_pictures
+                      GTest::gtest_main)
+register_suite(browser_scaled_test LABEL browser PROCESSORS 2)

@@ -108,6 +108,21 @@ TEST_P(BrowserDisplay, DraggingTheCornerResizesTheBackingStore)
     }
 }
 
+// Chromium's resizer stops the frame at its own size: a resize it does not
+// take fails at once, saying what the canvas was left at.
+TEST_P(BrowserDisplay, ASizeTheFrameDoesNotTakeIsNamed)
+{
+    auto program = start("still");
+    program->settled_frame();
+    try {
+        program->resize(5, 5);
+        ADD_FAILURE() << "the canvas took a size Chromium's resizer stops above";
+    } catch (const std::exception& error) {
+        EXPECT_NE(std::string(error.what()).find("CSS pixels, not 5 by 5"), std::string::npos)
+            << error.what();
+    }
+}
+
 TEST_P(BrowserDisplay, EscapeEndsThePageWithStatusZero)
 {
     auto program = start("still");

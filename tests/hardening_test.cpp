@@ -114,6 +114,8 @@ TEST_P(EveryProgram, UsesNoCpuAtRest)
 // picture, and Escape ends it.
 TEST_P(EveryProgram, StartsWithStandardDescriptorsClosed)
 {
+    if (std::string why = server.cannot_close_descriptors(); !why.empty())
+        GTEST_SKIP() << why;
     struct Case {
         const char* how;
         const char* script;
@@ -155,6 +157,8 @@ TEST_P(EveryProgram, ARefusedRequestEndsWithAClearMessage)
 
 TEST_P(EveryProgram, LosingTheDisplayEndsWithAClearMessage)
 {
+    if (std::string why = server.cannot_lose_display(); !why.empty())
+        GTEST_SKIP() << why;
     auto display = std::make_unique<Server>();
     auto program = start(*display);
     display->stop();
