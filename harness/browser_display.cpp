@@ -242,7 +242,12 @@ BrowserDisplay::BrowserDisplay(Gl gl, int scale, std::string site_dir)
     directory_ = make_temporary_directory("harness-browser");
     site_ = std::make_unique<SiteServer>(site_dir_);
     // Without OpenGL: a browser that offers pages no WebGL.
-    std::vector<std::string> flags;
+    // A scaled screen is the browser's own: DevTools' emulated scale
+    // (Emulation.setDeviceMetricsOverride's deviceScaleFactor) sets the
+    // device pixel ratio but leaves a ResizeObserver's device-pixel box at
+    // the CSS size, which a page that sizes its backing store from it
+    // would take for the truth.
+    std::vector<std::string> flags = {"--force-device-scale-factor=" + std::to_string(scale_)};
     if (gl_ == Gl::missing)
         flags.push_back("--disable-3d-apis");
     browser_ = std::make_unique<DevTools>(
@@ -305,7 +310,7 @@ std::optional<std::vector<std::string>> BrowserDisplay::stand_in(
     browser_->call("Emulation.setDeviceMetricsOverride",
                    {{"width", viewport_width},
                     {"height", viewport_height},
-                    {"deviceScaleFactor", scale_},
+                    {"deviceScaleFactor", 0},  // the screen's
                     {"mobile", false}},
                    session);
     // Each page is focused, as if it were the one window in front.

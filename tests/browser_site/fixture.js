@@ -52,11 +52,20 @@
     requestAnimationFrame(function () { scheduled = false; draw(); });
   }
 
-  new ResizeObserver(function () {
-    canvas.width = Math.round(canvas.clientWidth * devicePixelRatio);
-    canvas.height = Math.round(canvas.clientHeight * devicePixelRatio);
+  // The backing store's size from the device-pixel box, as a page that
+  // wants it exact takes it, where the browser gives one.
+  var observer = new ResizeObserver(function (entries) {
+    var entry = entries[entries.length - 1];
+    var device = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
+    canvas.width = device ? device.inlineSize : Math.round(canvas.clientWidth * devicePixelRatio);
+    canvas.height = device ? device.blockSize : Math.round(canvas.clientHeight * devicePixelRatio);
     repaint();
-  }).observe(canvas);
+  });
+  try {
+    observer.observe(canvas, { box: 'device-pixel-content-box' });
+  } catch (e) {
+    observer.observe(canvas);
+  }
   canvas.addEventListener('mousedown', function (event) {
     var box = canvas.getBoundingClientRect();
     pressed = { x: Math.floor((event.clientX - box.left) * canvas.width / box.width),
