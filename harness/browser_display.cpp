@@ -14,9 +14,11 @@
 
 #include <fcntl.h>
 #include <png.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -170,6 +172,8 @@ struct Page {
     int fifo = -1;
     size_t messages_told = 0;  // how much of its messages went to the stand-in
     bool ended = false;
+    int stand_in_pid = 0;  // once its window has been found
+    bool closed = false;
 };
 
 class BrowserDisplay : public Display {
@@ -214,6 +218,7 @@ private:
     void on_event(const std::string& method, const nlohmann::json& params,
                   const std::string& session);
     void tell(Page& page, const nlohmann::json& demo);
+    void close_abandoned_pages();
 
     Gl gl_;
     int scale_;
@@ -285,6 +290,7 @@ std::optional<std::vector<std::string>> BrowserDisplay::stand_in(
         fail("the site at " + site_dir_ + " has no page " + name + ".html");
     if (!browser_)
         fail("the browser has been stopped");
+    close_abandoned_pages();
     auto page = std::make_unique<Page>();
     page->name = name;
     page->fifo_path = directory_ + "/page-" + std::to_string(pages_.size() + 1);
@@ -318,6 +324,21 @@ std::optional<std::vector<std::string>> BrowserDisplay::stand_in(
     browser_->call("Performance.enable", {}, session);
     browser_->call("Page.navigate", {{"url", url}}, session);
     return std::vector<std::string>{BROWSER_PAGE_PATH, pages_.back()->fifo_path, url};
+}
+
+// A page whose stand-in has gone (its Program has ended it) is closed, so
+// that what it still does takes no share of the machine from the pages
+// after it.
+void BrowserDisplay::close_abandoned_pages()
+{
+    std::lock_guard<std::mutex> lock(pages_mutex_);
+    for (auto& page : pages_) {
+        if (page->closed || page->stand_in_pid <= 0 ||
+            !(kill(page->stand_in_pid, 0) != 0 && errno == ESRCH))
+            continue;
+        browser_->post("Target.closeTarget", {{"targetId", page->target}});
+        page->closed = true;
+    }
 }
 
 void BrowserDisplay::on_event(const std::string& method, const nlohmann::json& params,
@@ -415,6 +436,7 @@ WindowId BrowserDisplay::find_window(const std::string& title, int pid)
     }
     if (!window)
         return 0;
+    page(window).stand_in_pid = pid;
     const std::string heading = nlohmann::json(title).dump();
     nlohmann::json titled = evaluate(
         page(window),
