@@ -219,6 +219,7 @@ private:
                   const std::string& session);
     void tell(Page& page, const nlohmann::json& demo);
     void close_abandoned_pages();
+    void start_browser();
 
     Gl gl_;
     int scale_;
@@ -245,14 +246,24 @@ BrowserDisplay::BrowserDisplay(Gl gl, int scale, std::string site_dir)
     if (stat((site_dir_ + "/index.html").c_str(), &info) != 0)
         fail("there is no web site at " + site_dir_ + " (the web build makes it)");
     directory_ = make_temporary_directory("harness-browser");
+    try {
+        start_browser();
+    } catch (...) {
+        stop();
+        throw;
+    }
+}
+
+void BrowserDisplay::start_browser()
+{
     site_ = std::make_unique<SiteServer>(site_dir_);
-    // Without OpenGL: a browser that offers pages no WebGL.
     // A scaled screen is the browser's own: DevTools' emulated scale
     // (Emulation.setDeviceMetricsOverride's deviceScaleFactor) sets the
     // device pixel ratio but leaves a ResizeObserver's device-pixel box at
     // the CSS size, which a page that sizes its backing store from it
     // would take for the truth.
     std::vector<std::string> flags = {"--force-device-scale-factor=" + std::to_string(scale_)};
+    // Without OpenGL: a browser that offers pages no WebGL.
     if (gl_ == Gl::missing)
         flags.push_back("--disable-3d-apis");
     browser_ = std::make_unique<DevTools>(
@@ -284,8 +295,8 @@ std::optional<std::vector<std::string>> BrowserDisplay::stand_in(
 {
     const std::string name = page_name(path);
     if (!args.empty())
-        fail("a page's program takes no arguments, and " + name + " was given some (" +
-             cannot_close_descriptors() + ", nor is it started through a shell)");
+        fail("a page's program is started as its page, with no arguments and through no "
+             "shell, but " + name + " was given arguments");
     if (!std::ifstream(site_dir_ + "/" + name + ".html"))
         fail("the site at " + site_dir_ + " has no page " + name + ".html");
     if (!browser_)
