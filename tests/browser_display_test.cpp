@@ -160,6 +160,16 @@ TEST_P(BrowserDisplay, APageTheSiteLacksIsNamed)
     }
 }
 
+// A page that cannot run its program says why in #status alone: that is
+// its message.
+TEST(BrowserWithoutWebGl, APageThatCannotRunEndsWithStatusOneSayingWhy)
+{
+    DisplayServer server(start_browser_display(Gl::missing, 1, FIXTURE_SITE_DIR));
+    Program program(server, "still");
+    EXPECT_EQ(program.wait_exit(), 1);
+    EXPECT_EQ(program.errors(), "This browser has no WebGL 2.\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(AtRatio, BrowserDisplay, ::testing::Values(1, 2),
                          [](const testing::TestParamInfo<int>& info) {
                              return "x" + std::to_string(info.param);

@@ -5,7 +5,8 @@
 // right half blue (the bottom-left quarter green), and on a mouse press a
 // white pixel where the press landed, and rests between; Escape ends it
 // with status 0. "busy" redraws at every animation frame. "failing"
-// writes two messages and ends with status 3.
+// writes two messages and ends with status 3. Without WebGL 2 each fails,
+// saying so in #status alone.
 (function () {
   'use strict';
   var behaviour = document.currentScript.dataset.behaviour;
@@ -31,6 +32,11 @@
   }
 
   var gl = canvas.getContext('webgl2', { alpha: false, antialias: false, preserveDrawingBuffer: true });
+  if (!gl) {
+    show('failed');
+    status.textContent = 'This browser has no WebGL 2.';
+    return;
+  }
   function fill(x, y, width, height, r, g, b) {
     gl.scissor(x, y, width, height);
     gl.clearColor(r, g, b, 1);
