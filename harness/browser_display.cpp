@@ -166,6 +166,7 @@ std::string command_word(int pid, size_t index)
 // One program's page, and the stand-in's way in.
 struct Page {
     std::string name;
+    std::string context;
     std::string target;
     std::string session;
     std::string fifo_path;
@@ -310,7 +311,12 @@ std::optional<std::vector<std::string>> BrowserDisplay::stand_in(
     if (mkfifo(page->fifo_path.c_str(), 0600) != 0 ||
         (page->fifo = open(page->fifo_path.c_str(), O_RDWR | O_CLOEXEC)) < 0)
         fail("cannot make the stand-in's FIFO " + page->fifo_path);
-    page->target = browser_->call("Target.createTarget", {{"url", "about:blank"}})["targetId"];
+    // A browser context of its own gives the page a renderer process of
+    // its own, whose task time is the page's alone.
+    page->context = browser_->call("Target.createBrowserContext")["browserContextId"];
+    page->target = browser_->call("Target.createTarget",
+                                  {{"url", "about:blank"}, {"browserContextId", page->context}})
+                       ["targetId"];
     page->session = browser_->call("Target.attachToTarget",
                                    {{"targetId", page->target}, {"flatten", true}})["sessionId"];
     const std::string& session = page->session;
@@ -347,7 +353,7 @@ void BrowserDisplay::close_abandoned_pages()
         if (page->closed || page->stand_in_pid <= 0 ||
             !(kill(page->stand_in_pid, 0) != 0 && errno == ESRCH))
             continue;
-        browser_->post("Target.closeTarget", {{"targetId", page->target}});
+        browser_->post("Target.disposeBrowserContext", {{"browserContextId", page->context}});
         page->closed = true;
     }
 }

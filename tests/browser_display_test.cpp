@@ -139,13 +139,13 @@ TEST_P(BrowserDisplay, AnEndedPageGivesItsMessagesAndStatus)
     EXPECT_EQ(program.errors(), "failing: the first line\nfailing: the second line\n");
 }
 
-// The page's own task time: nothing at rest, and a page that draws every
-// frame is seen to work.
+// The page's own task time: nothing at rest, even beside a page that
+// draws every frame, which is seen to work.
 TEST_P(BrowserDisplay, RestIsThePageDoingNothing)
 {
+    auto busy = start("busy");
     auto still = start("still");
     EXPECT_TRUE(uses_no_cpu_at_rest(*still));
-    auto busy = start("busy");
     EXPECT_FALSE(uses_no_cpu_at_rest(*busy));
 }
 
