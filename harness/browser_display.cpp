@@ -306,10 +306,12 @@ std::optional<std::vector<std::string>> BrowserDisplay::stand_in(
     auto page = std::make_unique<Page>();
     page->name = name;
     page->fifo_path = directory_ + "/page-" + std::to_string(pages_.size() + 1);
-    // Opened for reading and writing, so that it never blocks and what is
-    // written waits for the stand-in, however late it opens its end.
+    // Opened for reading and writing, so that what is written waits for
+    // the stand-in, however late it opens its end; and without blocking, so
+    // that a stand-in gone or far behind cannot hold up the browser's
+    // reader, which writes it.
     if (mkfifo(page->fifo_path.c_str(), 0600) != 0 ||
-        (page->fifo = open(page->fifo_path.c_str(), O_RDWR | O_CLOEXEC)) < 0)
+        (page->fifo = open(page->fifo_path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)) < 0)
         fail("cannot make the stand-in's FIFO " + page->fifo_path);
     // A browser context of its own gives the page a renderer process of
     // its own, whose task time is the page's alone.
@@ -325,9 +327,11 @@ std::optional<std::vector<std::string>> BrowserDisplay::stand_in(
         std::lock_guard<std::mutex> lock(pages_mutex_);
         pages_.push_back(std::move(page));
     }
-    // The binding needs the runtime's events, the watcher the page's.
+    // The binding needs the runtime's events, the watcher the page's; the
+    // inspector's say when the page crashes.
     browser_->call("Runtime.enable", {}, session);
     browser_->call("Page.enable", {}, session);
+    browser_->call("Inspector.enable", {}, session);
     browser_->call("Runtime.addBinding", {{"name", binding}}, session);
     browser_->call("Page.addScriptToEvaluateOnNewDocument", {{"source", watcher}}, session);
     browser_->call("Emulation.setDeviceMetricsOverride",
