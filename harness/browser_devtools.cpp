@@ -3,7 +3,6 @@
 #include "process.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -49,7 +48,7 @@ DevTools::DevTools(const std::string& profile_dir, const std::string& log_path,
     : log_path_(log_path), on_event_(std::move(on_event))
 {
     int ends[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0 || pipe(stop_reader_) != 0)
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         fail("cannot make the browser's DevTools connection");
     // Running as root (in a container) needs --no-sandbox; the pages it
     // opens are the build's own.
@@ -91,22 +90,20 @@ DevTools::DevTools(const std::string& profile_dir, const std::string& log_path,
     reader_ = std::thread([this] { read_messages(); });
 }
 
+// Shutting the socket down ends the reader (it reads the end) and tells
+// the browser to go.
 void DevTools::stop()
 {
-    if (reader_.joinable()) {
-        if (write(stop_reader_[1], "x", 1) != 1)
-            fail("cannot stop the browser's reader");
+    if (commands_ >= 0)
+        shutdown(commands_, SHUT_RDWR);
+    if (reader_.joinable())
         reader_.join();
-    }
     if (pid_ > 0)
         end_process(pid_, milliseconds(2000));
     pid_ = -1;
-    for (int* fd : {&commands_, &stop_reader_[0], &stop_reader_[1]}) {
-        if (*fd >= 0)
-            close(*fd);
-        *fd = -1;
-    }
-    replies_ = -1;
+    if (commands_ >= 0)
+        close(commands_);
+    commands_ = replies_ = -1;
 }
 
 std::string DevTools::gone() const
@@ -118,15 +115,7 @@ void DevTools::read_messages()
 {
     std::string buffer;
     char chunk[65536];
-    pollfd waits[2] = {{replies_, POLLIN, 0}, {stop_reader_[0], POLLIN, 0}};
     for (;;) {
-        if (poll(waits, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        if (waits[1].revents)
-            break;
         ssize_t got = read(replies_, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR)
             continue;

@@ -54,7 +54,6 @@ private:
     int pid_ = -1;
     int commands_ = -1;  // the browser's descriptor 3, our end
     int replies_ = -1;   // the browser's descriptor 4, our end
-    int stop_reader_[2] = {-1, -1};
     std::string log_path_;
     EventHandler on_event_;
     std::thread reader_;
