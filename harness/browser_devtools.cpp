@@ -3,6 +3,7 @@
 #include "process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -41,6 +42,18 @@ std::string tail_of(const std::string& path)
     return text.size() > most ? "..." + text.substr(text.size() - most) : text;
 }
 
+// Ends the browser, then whatever of its helpers is left in its group, and
+// returns once they have all gone (until then they may still write to the
+// profile, which is removed after).
+void end_group(int pid)
+{
+    end_process(pid, milliseconds(2000));
+    kill(-pid, SIGKILL);
+    auto end = Clock::now() + hang_deadline;
+    while (kill(-pid, 0) == 0 && Clock::now() < end)
+        std::this_thread::sleep_for(milliseconds(10));  // never throws, as pause_briefly may
+}
+
 }  // namespace
 
 DevTools::DevTools(const std::string& profile_dir, const std::string& log_path,
@@ -62,6 +75,8 @@ DevTools::DevTools(const std::string& profile_dir, const std::string& log_path,
                                       "--no-first-run",
                                       "--no-default-browser-check",
                                       "--disable-background-networking",
+                                      "--disable-breakpad",
+                                      "--disable-crash-reporter",
                                       "--user-data-dir=" + profile_dir};
     words.insert(words.end(), flags.begin(), flags.end());
     words.push_back("about:blank");
@@ -70,6 +85,7 @@ DevTools::DevTools(const std::string& profile_dir, const std::string& log_path,
     pid_ = fork();
     if (pid_ == 0) {
         end_with_parent(parent);
+        setpgid(0, 0);  // a group of its own with its helpers, to end together
         int log = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int null = open("/dev/null", O_RDONLY);
         dup2(null, 0);
@@ -99,7 +115,7 @@ void DevTools::stop()
     if (reader_.joinable())
         reader_.join();
     if (pid_ > 0)
-        end_process(pid_, milliseconds(2000));
+        end_group(pid_);
     pid_ = -1;
     if (commands_ >= 0)
         close(commands_);
