@@ -5,6 +5,9 @@
 #ifdef HARNESS_HAS_WAYLAND
 #include "wayland_display.h"
 #endif
+#ifdef HARNESS_HAS_BROWSER
+#include "browser_display.h"
+#endif
 
 #include <cstdlib>
 
@@ -20,12 +23,16 @@ struct WindowSystem {
     const char* unserved_display;
 };
 
-// The Wayland display is built only with WAYLAND_TESTS on.
+// The Wayland display is built only with WAYLAND_TESTS on, the browser's
+// with BROWSER_TESTS.
 const WindowSystem window_systems[] = {
     {"x11", [](Gl gl) { return start_x11_display(gl); }, x11_environment, ":9999"},
 #ifdef HARNESS_HAS_WAYLAND
     {"wayland", [](Gl gl) { return start_wayland_display(gl); }, wayland_environment,
      "wayland-unserved"},
+#endif
+#ifdef HARNESS_HAS_BROWSER
+    {"browser", [](Gl gl) { return start_browser_display(gl); }, browser_environment, ":9999"},
 #endif
 };
 

@@ -1,5 +1,5 @@
 // The display the test suites run on, chosen by HARNESS_DISPLAY: "x11" (the
-// default) or "wayland". The suites link every display this build has
+// default), "wayland" or "browser". The suites link every display this build has
 // (the harness target); a tool that needs one display links just that one
 // and starts a DisplayServer of it.
 #pragma once

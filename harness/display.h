@@ -1,7 +1,8 @@
 // The window system's side of a test: a private display server, and what a
 // user and a window manager do there. One implementation per window system,
 // each a library of its own with only its own dependencies: x11_display.h
-// (Xvfb) and wayland_display.h (a headless sway). chosen_display.h picks
+// (Xvfb), wayland_display.h (a headless sway) and browser_display.h (a
+// headless Chromium). chosen_display.h picks
 // one for the test suites; nothing else knows which.
 #pragma once
 
@@ -68,6 +69,11 @@ enum class Needs : unsigned {
     // a pixel whose centre lies exactly on an edge two triangles share
     // drawn by one of them, as GL's rules say
     shared_edges_drawn = 1u << 5,
+    close_box = 1u << 6,  // a close box the user can press on the window
+    // a program started with its standard descriptors closed
+    closed_descriptors = 1u << 7,
+    // a program outliving its display, to be told it has lost it
+    losing_display = 1u << 8,
 };
 constexpr Needs operator|(Needs a, Needs b)
 {
@@ -93,6 +99,21 @@ public:
 
     // What a program needs in its environment to connect here.
     virtual Environment environment() const = 0;
+    // Where programs are no processes of their own (a browser's pages):
+    // starts the one at path with args, and returns the command of a
+    // stand-in process for it, which lives while it runs, writes its
+    // messages on stderr and exits with its status. Nothing elsewhere: the
+    // program runs itself.
+    virtual std::optional<std::vector<std::string>> stand_in(const std::string& path,
+                                                             const std::vector<std::string>& args)
+    {
+        (void)path;
+        (void)args;
+        return {};
+    }
+    // The CPU time the window's program has used, in seconds, where it is
+    // no process of its own (a page's task time); nothing elsewhere.
+    virtual std::optional<double> program_cpu_seconds(WindowId) { return {}; }
     // Ends the server at once, as when a display goes away.
     virtual void stop() = 0;
 

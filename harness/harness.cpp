@@ -128,6 +128,9 @@ void Program::start(const Environment& environment, const std::string& path,
     if (!runner().empty())
         words.insert(words.begin(), runner());
     words.insert(words.end(), args.begin(), args.end());
+    if (server_)
+        if (auto stand_in = server_->display().stand_in(path, args))
+            words = *stand_in;
     int parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
@@ -239,6 +242,9 @@ int Program::wait_exit()
 
 double Program::cpu_seconds()
 {
+    if (server_ && window_)
+        if (auto seconds = display().program_cpu_seconds(window_))
+            return *seconds;
     std::string text = read_file("/proc/" + std::to_string(pid_) + "/stat");
     // Fields after the parenthesised command name; utime and stime are the
     // 12th and 13th of them.

@@ -128,7 +128,9 @@ public:
     // Exit status once the process ends.
     int wait_exit();
     bool running();
-    // CPU time the process has used, in seconds.
+    // CPU time the program has used, in seconds: its process's, or where
+    // the display runs it otherwise, what the display counts (a page's
+    // task time).
     double cpu_seconds();
     int pid() const { return pid_; }
 

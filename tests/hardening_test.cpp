@@ -113,6 +113,8 @@ TEST_P(EveryProgram, UsesNoCpuAtRest)
 // picture, and Escape ends it.
 TEST_P(EveryProgram, StartsWithStandardDescriptorsClosed)
 {
+    if (std::string why = server.cannot_test(Needs::closed_descriptors); !why.empty())
+        GTEST_SKIP() << why;
     struct Case {
         const char* how;
         const char* script;
@@ -154,6 +156,8 @@ TEST_P(EveryProgram, ARefusedRequestEndsWithAClearMessage)
 
 TEST_P(EveryProgram, LosingTheDisplayEndsWithAClearMessage)
 {
+    if (std::string why = server.cannot_test(Needs::losing_display); !why.empty())
+        GTEST_SKIP() << why;
     auto display = std::make_unique<Server>();
     auto program = start(*display);
     display->stop();

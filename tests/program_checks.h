@@ -28,10 +28,14 @@ inline const Ending endings[] = {{"Escape", &Program::key_escape},
 
 // For each ending, a program from start (valid until start is called
 // again), ended that way: it exits with status 0 and writes nothing on
-// stderr.
-inline void expect_each_ending_exits_cleanly(const std::function<Program&()>& start)
+// stderr. The close box is left out where cannot_close_box, what
+// cannot_test(Needs::close_box) says, gives why.
+inline void expect_each_ending_exits_cleanly(const std::function<Program&()>& start,
+                                             const std::string& cannot_close_box = "")
 {
     for (const Ending& ending : endings) {
+        if (ending.act == &Program::close_box && !cannot_close_box.empty())
+            continue;
         SCOPED_TRACE(ending.how);
         Program& program = start();
         (program.*ending.act)();

@@ -315,18 +315,23 @@ TEST_F(Spincube, ResizingAndMinimisingKeepTheCubeAtItsAngle)
 
 TEST_F(Spincube, EscapeAndCloseBoxEndWithStatusZeroSpinningOrStopped)
 {
+    const std::string cannot_close_box = server.cannot_test(Needs::close_box);
     for (bool stopped : {false, true}) {
         SCOPED_TRACE(stopped ? "when stopped" : "while spinning");
-        expect_each_ending_exits_cleanly([&]() -> Program& {
-            if (!program->running())
-                start();
-            if (stopped)
-                stop();
-            else
-                watch_it_change(3);
-            return *program;
-        });
+        expect_each_ending_exits_cleanly(
+            [&]() -> Program& {
+                if (!program->running())
+                    start();
+                if (stopped)
+                    stop();
+                else
+                    watch_it_change(3);
+                return *program;
+            },
+            cannot_close_box);
     }
+    if (!cannot_close_box.empty())
+        GTEST_SKIP() << "Escape only: " << cannot_close_box;
 }
 
 }  // namespace

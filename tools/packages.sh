@@ -51,6 +51,11 @@ window_manager_packages=(i3-wm fonts-dejavu-core openbox wmctrl)
 wayland_test_packages=(libwayland-dev "librust-wayland-protocols-wlr-dev|librust-wayland-protocols-dev"
                        libegl-dev nlohmann-json3-dev sway wtype "${wayland_run_packages[@]}")
 
+# Their runs in a browser against the web build (BROWSER_TESTS=ON): the
+# harness's browser display (JSON for the DevTools protocol) and the
+# headless Chromium it drives.
+browser_test_packages=(nlohmann-json3-dev chromium)
+
 # Their runs against the Windows build (WINE_TESTS=ON, cmake --preset
 # windows): the MinGW-w64 cross-compiler and Wine.
 windows_packages=(g++-mingw-w64-x86-64-posix wine64)
