@@ -526,8 +526,9 @@ TEST(Scripts, CheckReportsEachSuiteOnceAndWhatItCouldNotRun)
     write_script(bin / "cmake", "exit 0\n");
     write_script(bin / "ctest", "echo '100% tests passed, 0 tests failed out of 1'; exit 0\n");
     // Every suite's build and tests pass at once: its stand-ins, the
-    // Windows build and GLFW's Wayland build there already.
+    // Windows build, the web build and GLFW's Wayland build there already.
     write_script(clone / "tools" / "windows.sh", "build_windows() { :; }\n");
+    write_script(clone / "tools" / "web.sh", "build_web() { :; }\n");
     write_script(clone / "tools" / "wayland.sh", "provide_wayland_glfw() { :; }\n");
     const std::string no_machine =
         "tools/fresh-machine: no mount namespace can be made here (unshare: Operation not "
@@ -552,7 +553,7 @@ TEST(Scripts, CheckReportsEachSuiteOnceAndWhatItCouldNotRun)
          ""},
         {"", "", true, 0,
          "Not run: the fresh-machine suite: " + no_machine +
-             "\nEvery suite passed: x11 window-managers wayland softpipe wine sanitizers.\n",
+             "\nEvery suite passed: x11 window-managers wayland softpipe wine web sanitizers.\n",
          no_machine},
         {"fresh-machine", "", true, 1, "Failed: the fresh-machine suite: " + no_machine + "\n",
          no_machine},
