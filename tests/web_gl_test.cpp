@@ -751,6 +751,34 @@ TEST_F(WebGl, EvalMesh2DrawsTheSurfaceInGLsStripOrder)
         }
 }
 
+// A frame drawn all in one state reaches the renderer in batches of at
+// most max_batch_vertices, whole triangles each, in the order drawn: a fine
+// tessellation (GLU's NURBS at a large window) must not grow one buffer as
+// large as the frame, which a browser's fixed heap runs out of.
+TEST_F(WebGl, AFrameInOneStateComesInBoundedBatchesInOrder)
+{
+    load_hill();
+    glEnable(GL_MAP2_VERTEX_3);
+    const int n = 120;  // 86400 vertices
+    glMapGrid2f(n, 0, 1, n, 0, 1);
+    glEvalMesh2(GL_FILL, 0, n, 0, n);
+    glFlush();
+    std::vector<RasterVertex> all;
+    for (const Batch& b : recorder.batches) {
+        EXPECT_LE(b.vertices.size(), gl11::max_batch_vertices) << "a batch of " << b.vertices.size();
+        EXPECT_EQ(b.vertices.size() % 3, 0u) << "a batch ends inside a triangle";
+        all.insert(all.end(), b.vertices.begin(), b.vertices.end());
+    }
+    ASSERT_EQ(all.size(), size_t(n * n * 6));
+    // The first corner of every strip's first triangle is (0, v_j), in strip order.
+    const std::vector<Vec> points = hill();
+    for (int row = 0; row < n; ++row) {
+        const RasterVertex& got = all[size_t(row * n * 6)];
+        const Vec want = bezier(points, 4, 4, 0, double(row) / n);
+        EXPECT_NEAR(got.clip[1], want.y, 1e-5) << "strip " << row << " out of order";
+    }
+}
+
 // GL_AUTO_NORMAL: the unit normal dP/du x dP/dv. Lit by a white light along
 // +z with white diffuse and nothing else, red is the normal's z.
 TEST_F(WebGl, AutoNormalIsTheUnitCrossProductOfTheDerivatives)
