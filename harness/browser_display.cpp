@@ -633,6 +633,10 @@ Limits BrowserDisplay::limits() const
          "no other client can destroy a page's canvas, and the browser refuses no requests with "
          "errors as an X server does"},
         {Needs::front_buffer, "a browser shows a WebGL canvas only once the task that drew it has ended"},
+        {Needs::fine_subpixel_precision,
+         "WebGL on SwiftShader places vertices to a sixteenth of a pixel (4 subpixel bits, the "
+         "least GL allows), which moves edges and the colours interpolated across thin "
+         "triangles by more than a step"},
         {Needs::resizing_held_program,
          "a page's program held inside a callback holds the page's one thread, so its frame takes "
          "no resize"},
