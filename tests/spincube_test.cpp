@@ -86,7 +86,7 @@ protected:
     double vertex_error()
     {
         return server.cannot_test(Needs::fine_subpixel_precision).empty() ? 0
-                                                                           : coarsest_vertex_error;
+                                                                          : coarsest_vertex_error;
     }
 
     // The pose of a frame, which must fit its picture in every pixel checked.
@@ -259,9 +259,9 @@ TEST_F(Spincube, EveryFaceShowsItsCornersAndClockwiseOnesAreLitAsBackFaces)
         ASSERT_FALSE(spun.frame.empty());
         std::vector<FaceImage> one_sided =
             picture_at(spun.frame.width(), spun.frame.height(), spun.pose, Sides::one);
-        EXPECT_GT(compare(spun.frame, lit_box(spun.frame), one_sided, INT_MAX, 1, vertex_error())
-                      .wrong,
-                  0)
+        EXPECT_GT(
+            compare(spun.frame, lit_box(spun.frame), one_sided, INT_MAX, 1, vertex_error()).wrong,
+            0)
             << spun.pose;
     }
 }

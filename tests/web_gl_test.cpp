@@ -765,7 +765,8 @@ TEST_F(WebGl, AFrameInOneStateComesInBoundedBatchesInOrder)
     glFlush();
     std::vector<RasterVertex> all;
     for (const Batch& b : recorder.batches) {
-        EXPECT_LE(b.vertices.size(), gl11::max_batch_vertices) << "a batch of " << b.vertices.size();
+        EXPECT_LE(b.vertices.size(), gl11::max_batch_vertices)
+            << "a batch of " << b.vertices.size();
         EXPECT_EQ(b.vertices.size() % 3, 0u) << "a batch ends inside a triangle";
         all.insert(all.end(), b.vertices.begin(), b.vertices.end());
     }
