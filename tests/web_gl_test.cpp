@@ -822,7 +822,7 @@ TEST_F(WebGl, AutoNormalAtAPoleIsTheSurfacesNormalNearIt)
     const double radius[4] = {0, 1.0 / 3, 2.0 / 3, 1};
     const double height[4] = {1, 1, 0.8, 0.5};
     std::vector<GLfloat> packed;
-    for (int j = 0; j < 4; ++j)  // v: around the dome
+    for (int j = 0; j < 4; ++j)        // v: around the dome
         for (int i = 0; i < 4; ++i) {  // u: from the pole out
             const double angle = j / 3.0 * 1.5707963267948966;
             packed.insert(packed.end(), {GLfloat(radius[i] * std::cos(angle)),
