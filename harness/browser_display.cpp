@@ -60,19 +60,23 @@ const char* const watcher = R"(
 })();
 )";
 
-// The canvas's client box in the viewport, in CSS pixels, and its backing
-// store's size; null where there is no canvas shown.
+// The canvas's client box in the viewport, in CSS pixels, its backing
+// store's size, and the middle of the frame's corner handle (#grip);
+// null where there is no canvas shown.
 const char* const canvas_box = R"(
 (() => {
   const canvas = document.getElementById('canvas');
   const frame = document.getElementById('frame');
   if (!canvas || !frame || canvas.offsetParent === null) return null;
   const box = canvas.getBoundingClientRect();
-  const outer = frame.getBoundingClientRect();
+  const grip = document.getElementById('grip');
+  const handle = grip ? grip.getBoundingClientRect() : null;
   return {left: box.left + canvas.clientLeft, top: box.top + canvas.clientTop,
           width: canvas.clientWidth, height: canvas.clientHeight,
           pixelsWide: canvas.width, pixelsHigh: canvas.height,
-          frameRight: outer.right, frameBottom: outer.bottom,
+          hasGrip: !!handle && handle.width > 0 && handle.height > 0,
+          gripX: handle ? handle.left + handle.width / 2 : 0,
+          gripY: handle ? handle.top + handle.height / 2 : 0,
           state: window.demo ? String(window.demo.state) : ''};
 })()
 )";
@@ -84,8 +88,9 @@ struct CanvasBox {
     int height = 0;
     int pixels_wide = 0;
     int pixels_high = 0;
-    double frame_right = 0;
-    double frame_bottom = 0;
+    bool has_grip = false;
+    double grip_x = 0;
+    double grip_y = 0;
     std::string state;
 };
 
@@ -434,8 +439,8 @@ CanvasBox BrowserDisplay::box_of(const Page& page)
     return {box.value("left", 0.0),       box.value("top", 0.0),
             box.value("width", 0),        box.value("height", 0),
             box.value("pixelsWide", 0),   box.value("pixelsHigh", 0),
-            box.value("frameRight", 0.0), box.value("frameBottom", 0.0),
-            box.value("state", "")};
+            box.value("hasGrip", false),  box.value("gripX", 0.0),
+            box.value("gripY", 0.0),      box.value("state", "")};
 }
 
 // The page's heading holds the title exactly, blanks and all.
@@ -574,20 +579,21 @@ void BrowserDisplay::key_escape(WindowId window)
                        on.session);
 }
 
-// As a user does: the frame's bottom-right corner dragged with the left
+// As a user does: the frame's corner handle (#grip) dragged with the left
 // button, by what the canvas lacks of the size, in a few steps. The frame
 // takes its new size as the drag goes, so a size it did not take is known
-// at once (Chromium's resizer stops a frame at its own size, 15 CSS
-// pixels); then the program gets its backing store at the new size.
+// at once; then the program gets its backing store at the new size.
 void BrowserDisplay::resize(WindowId window, int width, int height)
 {
     const Page& on = page(window);
     CanvasBox box = box_of(on);
     if (!box.width)
         fail("the window is not shown");
+    if (!box.has_grip)
+        fail("the page " + on.name + ".html has no corner handle (#grip) to resize its frame by");
     pointer_session_ = on.session;
-    const double corner_x = box.frame_right - 3;
-    const double corner_y = box.frame_bottom - 3;
+    const double corner_x = box.grip_x;
+    const double corner_y = box.grip_y;
     const double dx = width - box.width;
     const double dy = height - box.height;
     mouse_event("mouseMoved", corner_x, corner_y, "none");
@@ -627,6 +633,10 @@ Limits BrowserDisplay::limits() const
          "no other client can destroy a page's canvas, and the browser refuses no requests with "
          "errors as an X server does"},
         {Needs::front_buffer, "a browser shows a WebGL canvas only once the task that drew it has ended"},
+        {Needs::fine_subpixel_precision,
+         "WebGL on SwiftShader places vertices to a sixteenth of a pixel (4 subpixel bits, the "
+         "least GL allows), which moves edges and the colours interpolated across thin "
+         "triangles by more than a step"},
         {Needs::resizing_held_program,
          "a page's program held inside a callback holds the page's one thread, so its frame takes "
          "no resize"},

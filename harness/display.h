@@ -74,6 +74,10 @@ enum class Needs : unsigned {
     closed_descriptors = 1u << 7,
     // a program outliving its display, to be told it has lost it
     losing_display = 1u << 8,
+    // vertices placed in the window to a 256th of a pixel or finer (8
+    // subpixel bits, as Mesa's rasterisers): interpolated colours then
+    // follow the exact corners to a step
+    fine_subpixel_precision = 1u << 9,
 };
 constexpr Needs operator|(Needs a, Needs b)
 {

@@ -94,6 +94,8 @@ TEST_P(BrowserDisplay, APressLandsInItsCssPixel)
     EXPECT_EQ(pressed[0].y / scale(), press.y) << "the press's row from the top: " << pressed[0].y;
 }
 
+// Dragging the frame's corner handle leaves the keyboard focus where it
+// was: Escape still reaches the canvas.
 TEST_P(BrowserDisplay, DraggingTheCornerResizesTheBackingStore)
 {
     auto program = start("still");
@@ -106,17 +108,19 @@ TEST_P(BrowserDisplay, DraggingTheCornerResizesTheBackingStore)
         EXPECT_TRUE(pixel_is(frame, {0, 0}, green));
         EXPECT_TRUE(pixel_is(frame, {frame.width() - 1, frame.height() - 1}, blue));
     }
+    program->key_escape();
+    EXPECT_EQ(program->wait_exit(), 0) << "Escape after the drags did not end the page";
 }
 
-// Chromium's resizer stops the frame at its own size: a resize it does not
-// take fails at once, saying what the canvas was left at.
+// The stand-in's handle stops the frame at 8 by 8 CSS pixels: a resize it
+// does not take fails at once, saying what the canvas was left at.
 TEST_P(BrowserDisplay, ASizeTheFrameDoesNotTakeIsNamed)
 {
     auto program = start("still");
     program->settled_frame();
     try {
         program->resize(5, 5);
-        ADD_FAILURE() << "the canvas took a size Chromium's resizer stops above";
+        ADD_FAILURE() << "the canvas took a size the stand-in's handle stops above";
     } catch (const std::exception& error) {
         EXPECT_NE(std::string(error.what()).find("CSS pixels, not 5 by 5"), std::string::npos)
             << error.what();

@@ -35,16 +35,6 @@ namespace {
 
 const std::string title = listed_program("spincube").title;
 
-// The pose of a frame, which must fit its picture in every pixel checked.
-Pose pose_of(const Image& frame)
-{
-    Fit fit = best_fit(frame);
-    EXPECT_TRUE(fit.found) << "the cube is not in sight";
-    EXPECT_TRUE(fits(fit.comparison)) << "no pose fits the frame; nearest: " << fit.pose;
-    EXPECT_GT(fit.comparison.checked, 200);
-    return fit.pose;
-}
-
 // The frames drawn between two poses, counted twice: in degrees turned
 // (each idle step) and in growth steps (every frame), for poses less than a
 // period of the growth apart. Where an angle reads 180 or 360 either may be
@@ -89,6 +79,27 @@ struct Stopped {
 class Spincube : public ProgramFixture {
 protected:
     Spincube() : ProgramFixture(title) {}
+
+    // How far the display's rasteriser may place a corner from its exact
+    // position: GL lets it snap corners as coarsely as to a sixteenth of a
+    // pixel.
+    double vertex_error()
+    {
+        return server.cannot_test(Needs::fine_subpixel_precision).empty() ? 0
+                                                                          : coarsest_vertex_error;
+    }
+
+    // The pose of a frame, which must fit its picture in every pixel checked.
+    Pose pose_of(const Image& frame)
+    {
+        Search search;
+        search.vertex_error = vertex_error();
+        Fit fit = best_fit(frame, search);
+        EXPECT_TRUE(fit.found) << "the cube is not in sight";
+        EXPECT_TRUE(fits(fit.comparison)) << "no pose fits the frame; nearest: " << fit.pose;
+        EXPECT_GT(fit.comparison.checked, 200);
+        return fit.pose;
+    }
 
     // It spins from the start, so there is no settled picture to wait for.
     void window_shown() override
@@ -163,6 +174,7 @@ protected:
         search.first_angle = first;
         search.last_angle = last;
         search.least_growth = least_growth;
+        search.vertex_error = vertex_error();
         auto end = Clock::now() + hang_deadline;
         Image seen = program->grab();
         for (;;) {
@@ -247,7 +259,10 @@ TEST_F(Spincube, EveryFaceShowsItsCornersAndClockwiseOnesAreLitAsBackFaces)
         ASSERT_FALSE(spun.frame.empty());
         std::vector<FaceImage> one_sided =
             picture_at(spun.frame.width(), spun.frame.height(), spun.pose, Sides::one);
-        EXPECT_GT(compare(spun.frame, lit_box(spun.frame), one_sided).wrong, 0) << spun.pose;
+        EXPECT_GT(
+            compare(spun.frame, lit_box(spun.frame), one_sided, INT_MAX, 1, vertex_error()).wrong,
+            0)
+            << spun.pose;
     }
 }
 

@@ -751,6 +751,35 @@ TEST_F(WebGl, EvalMesh2DrawsTheSurfaceInGLsStripOrder)
         }
 }
 
+// A frame drawn all in one state reaches the renderer in batches of at
+// most max_batch_vertices, whole triangles each, in the order drawn: a fine
+// tessellation (GLU's NURBS at a large window) must not grow one buffer as
+// large as the frame, which a browser's fixed heap runs out of.
+TEST_F(WebGl, AFrameInOneStateComesInBoundedBatchesInOrder)
+{
+    load_hill();
+    glEnable(GL_MAP2_VERTEX_3);
+    const int n = 120;  // 86400 vertices
+    glMapGrid2f(n, 0, 1, n, 0, 1);
+    glEvalMesh2(GL_FILL, 0, n, 0, n);
+    glFlush();
+    std::vector<RasterVertex> all;
+    for (const Batch& b : recorder.batches) {
+        EXPECT_LE(b.vertices.size(), gl11::max_batch_vertices)
+            << "a batch of " << b.vertices.size();
+        EXPECT_EQ(b.vertices.size() % 3, 0u) << "a batch ends inside a triangle";
+        all.insert(all.end(), b.vertices.begin(), b.vertices.end());
+    }
+    ASSERT_EQ(all.size(), size_t(n * n * 6));
+    // The first corner of every strip's first triangle is (0, v_j), in strip order.
+    const std::vector<Vec> points = hill();
+    for (int row = 0; row < n; ++row) {
+        const RasterVertex& got = all[size_t(row * n * 6)];
+        const Vec want = bezier(points, 4, 4, 0, double(row) / n);
+        EXPECT_NEAR(got.clip[1], want.y, 1e-5) << "strip " << row << " out of order";
+    }
+}
+
 // GL_AUTO_NORMAL: the unit normal dP/du x dP/dv. Lit by a white light along
 // +z with white diffuse and nothing else, red is the normal's z.
 TEST_F(WebGl, AutoNormalIsTheUnitCrossProductOfTheDerivatives)
@@ -780,6 +809,46 @@ TEST_F(WebGl, AutoNormalIsTheUnitCrossProductOfTheDerivatives)
         const double want = std::max(0.0, unit(cross(du, dv)).z);
         EXPECT_NEAR(v[k].colour[0], want, 1e-5) << "at (u, v) = (" << u << ", " << w << ")";
     }
+}
+
+// Where a derivative vanishes, at a pole whose control points coincide,
+// the cross product says nothing: the normal is the surface's as it nears
+// the pole, which lights the pole as the surface around it, not as a dark
+// speck of ambient light alone. A dome: its u = 0 column is the pole, flat
+// there (the first two rings at one height), so its normal there is +z
+// along every v; lit along +z with white diffuse, red is the normal's z.
+TEST_F(WebGl, AutoNormalAtAPoleIsTheSurfacesNormalNearIt)
+{
+    const double radius[4] = {0, 1.0 / 3, 2.0 / 3, 1};
+    const double height[4] = {1, 1, 0.8, 0.5};
+    std::vector<GLfloat> packed;
+    for (int j = 0; j < 4; ++j)        // v: around the dome
+        for (int i = 0; i < 4; ++i) {  // u: from the pole out
+            const double angle = j / 3.0 * 1.5707963267948966;
+            packed.insert(packed.end(), {GLfloat(radius[i] * std::cos(angle)),
+                                         GLfloat(radius[i] * std::sin(angle)), GLfloat(height[i])});
+        }
+    glMap2f(GL_MAP2_VERTEX_3, 0, 1, 3, 4, 0, 1, 12, 4, packed.data());
+    glEnable(GL_MAP2_VERTEX_3);
+    glEnable(GL_AUTO_NORMAL);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    const GLfloat white[] = {1, 1, 1, 1};
+    const GLfloat none_[] = {0, 0, 0, 1};
+    glMaterialfv(GL_FRONT, GL_DIFFUSE, white);
+    glMaterialfv(GL_FRONT, GL_AMBIENT, none_);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none_);
+    const float along[] = {0, 0.3f, 1};
+    glBegin(GL_POINTS);
+    for (float v : along)
+        glEvalCoord2f(0, v);
+    glEnd();
+    const std::vector<RasterVertex> drawn_points = drawn(PrimitiveKind::points);
+    ASSERT_EQ(drawn_points.size(), std::size(along));
+    for (size_t k = 0; k < drawn_points.size(); ++k)
+        EXPECT_NEAR(drawn_points[k].colour[0], 1, 1e-3)
+            << "the pole at v = " << along[k] << " is lit as by a normal of z "
+            << drawn_points[k].colour[0] << ", not +z";
 }
 
 // The current values stay as they were after an evaluation, and a

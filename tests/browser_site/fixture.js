@@ -81,6 +81,22 @@
   canvas.addEventListener('keydown', function (event) {
     if (event.key === 'Escape') end(0);
   });
+  // The frame's corner handle, as the pages have it, but stopping the
+  // frame at 8 by 8 CSS pixels, as a window manager may stop a window.
+  var frame = document.getElementById('frame');
+  var grip = document.getElementById('grip');
+  var drag = null;
+  grip.addEventListener('pointerdown', function (e) {
+    e.preventDefault();
+    grip.setPointerCapture(e.pointerId);
+    drag = { x: e.clientX, y: e.clientY, width: frame.clientWidth, height: frame.clientHeight };
+  });
+  grip.addEventListener('pointermove', function (e) {
+    if (!drag) return;
+    frame.style.width = Math.max(8, Math.round(drag.width + e.clientX - drag.x)) + 'px';
+    frame.style.height = Math.max(8, Math.round(drag.height + e.clientY - drag.y)) + 'px';
+  });
+  grip.addEventListener('pointerup', function () { drag = null; });
   canvas.focus();
   if (behaviour === 'failing') {
     message('failing: the first line');

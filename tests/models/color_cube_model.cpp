@@ -90,9 +90,56 @@ Rgb rgb_of(Colour c)
     return rgb(c.r, c.g, c.b);
 }
 
-bool near(const Rgb& pixel, Colour colour, int tolerance)
+// Whether each channel is within tolerance steps of the colour, and the
+// channel's own slack more (in intensity).
+bool near(const Rgb& pixel, Colour colour, int tolerance, Colour slack = {0, 0, 0})
 {
-    return colour_near(pixel, rgb_of(colour), tolerance);
+    const Rgb expected = rgb_of(colour);
+    auto within = [&](int got, int want, double extra) {
+        return std::abs(got - want) <= tolerance + extra * 255;
+    };
+    return within(pixel.r, expected.r, slack.r) && within(pixel.g, expected.g, slack.g) &&
+           within(pixel.b, expected.b, slack.b);
+}
+
+// How far the colour at a point can move when each corner of the triangle
+// it lies in moves by up to error pixels along x and along y: moving corner
+// k by d changes the interpolation at the point by its barycentric weight
+// times the colour's gradient along d, and the weights sum to 1, so by the
+// gradient's x and y parts, each in size, times error at most. ds and dt
+// are the colour's derivatives along the face's s and t there.
+Colour interpolation_slack(const FaceImage& face, Colour ds, Colour dt, double error)
+{
+    double ax = face.x[1] - face.x[0], ay = face.y[1] - face.y[0];
+    double bx = face.x[3] - face.x[0], by = face.y[3] - face.y[0];
+    double det = ax * by - ay * bx;
+    // s and t along x and y.
+    double sx = by / det, sy = -bx / det, tx = -ay / det, ty = ax / det;
+    auto slack = [&](double cs, double ct) {
+        return (std::abs(cs * sx + ct * tx) + std::abs(cs * sy + ct * ty)) * error;
+    };
+    return {slack(ds.r, dt.r), slack(ds.g, dt.g), slack(ds.b, dt.b)};
+}
+
+// The colour's derivatives along s and t in the triangle of each split
+// that holds the point (see shaded).
+void split_derivatives(const FaceImage& face, const OnFace& at, Colour derivatives[2][2])
+{
+    const Colour* c = face.colour;
+    if (at.s >= at.t) {
+        derivatives[0][0] = c[1] - c[0];
+        derivatives[0][1] = c[2] - c[1];
+    } else {
+        derivatives[0][0] = c[2] - c[3];
+        derivatives[0][1] = c[3] - c[0];
+    }
+    if (at.s + at.t <= 1) {
+        derivatives[1][0] = c[1] - c[0];
+        derivatives[1][1] = c[3] - c[0];
+    } else {
+        derivatives[1][0] = c[2] - c[3];
+        derivatives[1][1] = c[2] - c[1];
+    }
 }
 
 }  // namespace
@@ -126,11 +173,13 @@ std::vector<FaceImage> cube_picture(int width, int height, const Turn& turn, dou
 }
 
 Comparison compare(const Image& frame, const Box& box, const std::vector<FaceImage>& picture,
-                   int most_wrong, int step)
+                   int most_wrong, int step, double vertex_error)
 {
     const int tolerance = 1;
     const double colour_margin = 1.0;
-    const double edge_margin = 0.02;
+    // A point of an edge lies between its ends, so it moves no further
+    // than they do.
+    const double edge_margin = 0.02 + vertex_error * std::sqrt(2.0);
     const Rgb black = {0, 0, 0};
     const Grid grid = {box.left, box.bottom, box.right, box.top, step};
     auto check = [&](int x, int y, Rgb pixel, Comparison& result) {
@@ -154,7 +203,17 @@ Comparison compare(const Image& frame, const Box& box, const std::vector<FaceIma
         }
         Colour split_02{}, split_13{};
         shaded(*face, at, split_02, split_13);
-        result.record(x, y, near(pixel, split_02, tolerance) || near(pixel, split_13, tolerance),
+        Colour slack[2] = {};
+        if (vertex_error > 0) {
+            Colour derivatives[2][2];
+            split_derivatives(*face, at, derivatives);
+            for (int split = 0; split < 2; ++split)
+                slack[split] = interpolation_slack(*face, derivatives[split][0],
+                                                   derivatives[split][1], vertex_error);
+        }
+        result.record(x, y,
+                      near(pixel, split_02, tolerance, slack[0]) ||
+                          near(pixel, split_13, tolerance, slack[1]),
                       true, [&] {
                           return describe(rgb_of(split_02)) + " or " + describe(rgb_of(split_13)) +
                                  ", each to a step";

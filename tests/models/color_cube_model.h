@@ -59,8 +59,17 @@ struct Box {
 // inside a face by more count as on the shape.
 // The comparison looks at every step-th pixel across and up, and gives up
 // once more than most_wrong pixels are wrong.
+// vertex_error: how far, in pixels along x and along y, the rasteriser may
+// place a corner from its exact window position (half its subpixel step;
+// 0 where that is too fine to matter). Centres as near an edge as a corner
+// may move it are skipped too, and a shaded colour may differ by as much
+// as moving the corners that far changes the interpolation.
 Comparison compare(const Image& frame, const Box& box, const std::vector<FaceImage>& picture,
-                   int most_wrong = INT_MAX, int step = 1);
+                   int most_wrong = INT_MAX, int step = 1, double vertex_error = 0);
+
+// The vertex_error of a rasteriser with GL's least subpixel precision, 4
+// bits: corners placed to the nearest sixteenth of a pixel.
+inline constexpr double coarsest_vertex_error = 1.0 / 32;
 
 // The same over the whole frame.
 Comparison compare(const Image& frame, const std::vector<FaceImage>& picture);

@@ -91,7 +91,7 @@ private:
 // and whose rough count is within most_wrong, fewest wrong first (in the
 // poses' order among equals).
 std::vector<Candidate> candidates(const Image& frame, const std::vector<Pose>& poses, Sides sides,
-                                  int most_wrong)
+                                  int most_wrong, double vertex_error = 0)
 {
     Box lit = lit_box(frame);
     std::map<int, QuickExtent> quick;
@@ -103,7 +103,7 @@ std::vector<Candidate> candidates(const Image& frame, const std::vector<Pose>& p
         std::vector<FaceImage> picture = picture_at(frame.width(), frame.height(), pose, sides);
         if (!extent_matches(lit, pixels_inside(extent_of(frame.width(), frame.height(), picture))))
             continue;
-        int rough_wrong = compare(frame, around(lit), picture, most_wrong, 4).wrong;
+        int rough_wrong = compare(frame, around(lit), picture, most_wrong, 4, vertex_error).wrong;
         if (rough_wrong <= most_wrong)
             found.push_back({rough_wrong, pose});
     }
@@ -174,22 +174,23 @@ Fit best_fit(const Image& frame, const Search& search)
     for (int angle = search.first_angle; angle <= search.last_angle; ++angle)
         for (int growth = search.least_growth; growth < growth_period; ++growth)
             poses.push_back({angle, growth});
-    return best_fit(frame, poses, search.sides, search.most_wrong);
+    return best_fit(frame, poses, search.sides, search.most_wrong, search.vertex_error);
 }
 
 // The candidates are compared in full in the order of their rough count,
 // so the search can stop early.
-Fit best_fit(const Image& frame, const std::vector<Pose>& poses, Sides sides, int most_wrong)
+Fit best_fit(const Image& frame, const std::vector<Pose>& poses, Sides sides, int most_wrong,
+             double vertex_error)
 {
     Box lit = lit_box(frame);
     Fit best;
-    for (const Candidate& candidate : candidates(frame, poses, sides, most_wrong)) {
+    for (const Candidate& candidate : candidates(frame, poses, sides, most_wrong, vertex_error)) {
         int limit = best.found ? std::min(most_wrong, best.comparison.wrong - 1) : most_wrong;
         if (limit < 0 || candidate.rough_wrong > limit)
             break;
         std::vector<FaceImage> picture =
             picture_at(frame.width(), frame.height(), candidate.pose, sides);
-        Comparison comparison = compare(frame, around(lit), picture, limit);
+        Comparison comparison = compare(frame, around(lit), picture, limit, 1, vertex_error);
         if (comparison.wrong <= limit)
             best = {true, candidate.pose, comparison};
     }

@@ -62,6 +62,7 @@ struct Search {
     int most_wrong = INT_MAX;
     int first_angle = 1, last_angle = 360;
     int least_growth = 0;
+    double vertex_error = 0;  // as compare takes it
 };
 
 // The pose whose picture fits the frame best: of the poses searched whose
@@ -76,7 +77,7 @@ Fit best_fit(const Image& frame, const Search& search = {});
 
 // The same among the poses given.
 Fit best_fit(const Image& frame, const std::vector<Pose>& poses, Sides sides = Sides::two,
-             int most_wrong = INT_MAX);
+             int most_wrong = INT_MAX, double vertex_error = 0);
 
 // Of the poses given, those whose picture fits the frame in every pixel
 // checked.

@@ -620,11 +620,10 @@ void Context::emit(const ProcessedVertex* const* corners, int count,
                                            : PrimitiveKind::points;
     if (kind != PrimitiveKind::triangles)
         state.stipple = false;  // the polygon stipple fills polygons only
-    if (batch_.kind != kind || batch_.state != state || batch_.vertices.empty()) {
-        flush_batch();
-        batch_.kind = kind;
-        batch_.state = state;
-    }
+    const int adding = kind == PrimitiveKind::triangles ? 3 * std::max(count - 2, 0)
+                       : kind == PrimitiveKind::lines   ? 2 * count
+                                                        : count;
+    start_batch(kind, state, size_t(adding));
     std::vector<RasterVertex>& out = batch_.vertices;
     for (int i = 0; i < count; ++i) {
         if (kind == PrimitiveKind::triangles && i >= 2) {
@@ -645,11 +644,7 @@ void Context::assemble_line(const ProcessedVertex& a, const ProcessedVertex& b,
 {
     DrawState state = draw_state();
     state.stipple = false;
-    if (batch_.kind != PrimitiveKind::lines || batch_.state != state) {
-        flush_batch();
-        batch_.kind = PrimitiveKind::lines;
-        batch_.state = state;
-    }
+    start_batch(PrimitiveKind::lines, state, 2);
     const bool flat = s.lighting.shade_model == GL_FLAT;
     batch_.vertices.push_back({a.clip, flat ? provoking.front : a.front, a.texture, a.fog_distance});
     batch_.vertices.push_back({b.clip, flat ? provoking.front : b.front, b.texture, b.fog_distance});
@@ -659,11 +654,7 @@ void Context::assemble_point(const ProcessedVertex& a)
 {
     DrawState state = draw_state();
     state.stipple = false;
-    if (batch_.kind != PrimitiveKind::points || batch_.state != state) {
-        flush_batch();
-        batch_.kind = PrimitiveKind::points;
-        batch_.state = state;
-    }
+    start_batch(PrimitiveKind::points, state, 1);
     batch_.vertices.push_back({a.clip, a.front, a.texture, a.fog_distance});
 }
 
@@ -711,6 +702,20 @@ DrawState Context::draw_state() const
         d.fog_colour = s.fog.colour;
     }
     return d;
+}
+
+// The batch takes primitives of one kind and one draw state, up to
+// max_batch_vertices: a frame drawn all in one state (a finely tessellated
+// surface) goes to the renderer in pieces, in order, instead of growing
+// one buffer as large as the frame.
+void Context::start_batch(PrimitiveKind kind, const DrawState& state, size_t adding)
+{
+    if (batch_.kind == kind && batch_.state == state && !batch_.vertices.empty() &&
+        batch_.vertices.size() + adding <= max_batch_vertices)
+        return;
+    flush_batch();
+    batch_.kind = kind;
+    batch_.state = state;
 }
 
 void Context::flush_batch()

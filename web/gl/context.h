@@ -266,6 +266,7 @@ private:
                        const ProcessedVertex& provoking);
     void assemble_point(const ProcessedVertex& a);
     void eval2(float u, float v);
+    void start_batch(PrimitiveKind kind, const DrawState& state, size_t adding);
     void flush_batch();
 
     GLenum error_ = GL_NO_ERROR;

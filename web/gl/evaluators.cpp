@@ -75,8 +75,10 @@ Evaluated evaluate2(const Map& map, double u, double v)
 
 // The normal GL_AUTO_NORMAL gives: the cross product of the partial
 // derivatives of the vertex map's point (of x/w for a 4-component map),
-// made unit.
-Vec3 auto_normal(const Evaluated& e, bool homogeneous)
+// made unit; false where one derivative vanishes or they are parallel (at
+// a pole, or along an edge whose control points coincide), where the
+// cross product says nothing of the surface.
+bool auto_normal(const Evaluated& e, bool homogeneous, Vec3& normal)
 {
     double pu[3], pv[3];
     for (int k = 0; k < 3; ++k) {
@@ -92,10 +94,33 @@ Vec3 auto_normal(const Evaluated& e, bool homogeneous)
     double n[3] = {pu[1] * pv[2] - pu[2] * pv[1], pu[2] * pv[0] - pu[0] * pv[2],
                    pu[0] * pv[1] - pu[1] * pv[0]};
     const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (length > 0)
-        for (double& c : n)
-            c /= length;
-    return {float(n[0]), float(n[1]), float(n[2])};
+    const double scale = pu[0] * pu[0] + pu[1] * pu[1] + pu[2] * pu[2] + pv[0] * pv[0] +
+                         pv[1] * pv[1] + pv[2] * pv[2];
+    if (!(length > 1e-9 * scale))
+        return false;
+    normal = {float(n[0] / length), float(n[1] / length), float(n[2] / length)};
+    return true;
+}
+
+// The auto normal at (u, v), or where the derivatives say nothing there,
+// the surface's normal as it nears (u, v) from inside the domain: taken a
+// ten-thousandth of the domain towards its middle, so that a pole or a
+// collapsed edge is lit as the surface around it (a zero normal would
+// leave it the ambient colour alone, a dark speck).
+Vec3 auto_normal_at(const Map& map, const Evaluated& at, double u, double v)
+{
+    const bool homogeneous = map.dimension == 4;
+    Vec3 normal{0, 0, 0};
+    if (auto_normal(at, homogeneous, normal))
+        return normal;
+    auto inward = [](double x, const float range[2]) {
+        const double middle = (double(range[0]) + range[1]) / 2;
+        const double nudge = 1e-4 * std::fabs(double(range[1]) - range[0]);
+        return x < middle ? x + nudge : x > middle ? x - nudge : x;
+    };
+    if (!auto_normal(evaluate2(map, inward(u, map.u), inward(v, map.v)), homogeneous, normal))
+        return {0, 0, 0};
+    return normal;
 }
 
 // Texture coordinates from a map of 1 to 4 values: s, t, r, q, the rest
@@ -158,7 +183,7 @@ void Context::eval2(float u, float v)
         const Evaluated n = evaluate2(map2[normal], u, v);
         s.current.normal = {float(n.value[0]), float(n.value[1]), float(n.value[2])};
     } else if (s.eval.auto_normal) {
-        s.current.normal = auto_normal(p, vertex_map == vertex_4);
+        s.current.normal = auto_normal_at(map2[size_t(vertex_map)], p, u, v);
     }
     for (int t = texture_4; t >= texture_1; --t)
         if (on[t] && map2[size_t(t)].dimension) {

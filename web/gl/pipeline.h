@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -79,6 +80,11 @@ struct Batch {
     DrawState state;
     std::vector<RasterVertex> vertices;  // 3 per triangle, 2 per line, 1 per point
 };
+
+// The most vertices one batch holds (a multiple of 3, 2 and 1, so that a
+// full batch ends on a whole primitive), unless one polygon alone has more:
+// the renderer's memory stays bounded however much a frame draws.
+constexpr std::size_t max_batch_vertices = 6 * 1024;
 
 // Where the core sends what it has assembled.
 class Renderer {

@@ -64,6 +64,34 @@
     old.replaceWith(canvas);
   }
 
+  // The frame's corner handle: dragged with the pointer, it sizes the
+  // window by as much as the pointer moves, down to 1 by 1 CSS pixels, as
+  // a window's frame does. The press goes to no page element, so the
+  // canvas keeps the keyboard focus, and the program sees none of the
+  // drag's mouse events, as a window sees none of its frame's.
+  function resizable(grip) {
+    var drag = null;
+    grip.addEventListener('pointerdown', function (e) {
+      if (e.button !== 0) return;
+      e.preventDefault();
+      grip.setPointerCapture(e.pointerId);
+      drag = { pointer: e.pointerId, x: e.clientX, y: e.clientY,
+               width: frame.clientWidth, height: frame.clientHeight };
+    });
+    grip.addEventListener('pointermove', function (e) {
+      if (!drag || e.pointerId !== drag.pointer) return;
+      frame.style.width = Math.max(1, Math.round(drag.width + e.clientX - drag.x)) + 'px';
+      frame.style.height = Math.max(1, Math.round(drag.height + e.clientY - drag.y)) + 'px';
+    });
+    function end(e) {
+      if (drag && e.pointerId === drag.pointer) drag = null;
+    }
+    grip.addEventListener('pointerup', end);
+    grip.addEventListener('pointercancel', end);
+    grip.addEventListener('lostpointercapture', end);
+  }
+  resizable(document.getElementById('grip'));
+
   var runs = 0;
   function start() {
     var started = false;
