@@ -173,7 +173,8 @@ int DevTools::send(const std::string& method, const nlohmann::json& params,
     if (ended_)
         fail(gone());
     const int id = ++last_id_;
-    nlohmann::json message = {{"id", id}, {"method", method},
+    nlohmann::json message = {{"id", id},
+                              {"method", method},
                               {"params", params.is_null() ? nlohmann::json::object() : params}};
     if (!session.empty())
         message["sessionId"] = session;
@@ -199,8 +200,7 @@ nlohmann::json DevTools::call(const std::string& method, const nlohmann::json& p
     while (!replies_by_id_.count(id)) {
         if (ended_)
             fail(method + ": " + gone());
-        if (replied_.wait_until(lock, end) == std::cv_status::timeout &&
-            !replies_by_id_.count(id))
+        if (replied_.wait_until(lock, end) == std::cv_status::timeout && !replies_by_id_.count(id))
             fail("the browser did not answer " + method);
     }
     nlohmann::json reply = std::move(replies_by_id_[id]);

@@ -97,11 +97,16 @@ struct CanvasBox {
 std::string decode_base64(const std::string& text)
 {
     auto value = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z') return c - 'A';
-        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-        if (c >= '0' && c <= '9') return c - '0' + 52;
-        if (c == '+') return 62;
-        if (c == '/') return 63;
+        if (c >= 'A' && c <= 'Z')
+            return c - 'A';
+        if (c >= 'a' && c <= 'z')
+            return c - 'a' + 26;
+        if (c >= '0' && c <= '9')
+            return c - '0' + 52;
+        if (c == '+')
+            return 62;
+        if (c == '/')
+            return 63;
         return -1;
     };
     std::string bytes;
@@ -295,8 +300,10 @@ std::optional<std::vector<std::string>> BrowserDisplay::stand_in(
 {
     const std::string name = page_name(path);
     if (!args.empty())
-        fail("a page's program is started as its page, with no arguments and through no "
-             "shell, but " + name + " was given arguments");
+        fail(
+            "a page's program is started as its page, with no arguments and through no "
+            "shell, but " +
+            name + " was given arguments");
     if (!std::ifstream(site_dir_ + "/" + name + ".html"))
         fail("the site at " + site_dir_ + " has no page " + name + ".html");
     if (!browser_)
@@ -315,9 +322,9 @@ std::optional<std::vector<std::string>> BrowserDisplay::stand_in(
     // A browser context of its own gives the page a renderer process of
     // its own, whose task time is the page's alone.
     page->context = browser_->call("Target.createBrowserContext")["browserContextId"];
-    page->target = browser_->call("Target.createTarget",
-                                  {{"url", "about:blank"}, {"browserContextId", page->context}})
-                       ["targetId"];
+    page->target =
+        browser_->call("Target.createTarget",
+                       {{"url", "about:blank"}, {"browserContextId", page->context}})["targetId"];
     page->session = browser_->call("Target.attachToTarget",
                                    {{"targetId", page->target}, {"flatten", true}})["sessionId"];
     const std::string& session = page->session;
@@ -369,7 +376,8 @@ void BrowserDisplay::on_event(const std::string& method, const nlohmann::json& p
         if (page->session != session || page->ended)
             continue;
         if (method == "Runtime.bindingCalled" && params.value("name", "") == binding) {
-            nlohmann::json demo = nlohmann::json::parse(params.value("payload", ""), nullptr, false);
+            nlohmann::json demo =
+                nlohmann::json::parse(params.value("payload", ""), nullptr, false);
             if (demo.is_object())
                 tell(*page, demo);
         } else if (method == "Inspector.targetCrashed") {
@@ -424,9 +432,10 @@ nlohmann::json BrowserDisplay::evaluate(const Page& page, const std::string& exp
         {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", await_promise}},
         page.session);
     if (reply.contains("exceptionDetails"))
-        fail("a script in " + page.name + ".html failed: " +
-             reply["exceptionDetails"].value("text", "") + " " +
-             reply["exceptionDetails"].value("exception", nlohmann::json::object())
+        fail("a script in " + page.name +
+             ".html failed: " + reply["exceptionDetails"].value("text", "") + " " +
+             reply["exceptionDetails"]
+                 .value("exception", nlohmann::json::object())
                  .value("description", ""));
     return reply["result"].value("value", nlohmann::json());
 }
@@ -436,11 +445,10 @@ CanvasBox BrowserDisplay::box_of(const Page& page)
     nlohmann::json box = evaluate(page, canvas_box);
     if (!box.is_object())
         return {};
-    return {box.value("left", 0.0),       box.value("top", 0.0),
-            box.value("width", 0),        box.value("height", 0),
-            box.value("pixelsWide", 0),   box.value("pixelsHigh", 0),
-            box.value("hasGrip", false),  box.value("gripX", 0.0),
-            box.value("gripY", 0.0),      box.value("state", "")};
+    return {box.value("left", 0.0),      box.value("top", 0.0),      box.value("width", 0),
+            box.value("height", 0),      box.value("pixelsWide", 0), box.value("pixelsHigh", 0),
+            box.value("hasGrip", false), box.value("gripX", 0.0),    box.value("gripY", 0.0),
+            box.value("state", "")};
 }
 
 // The page's heading holds the title exactly, blanks and all.
@@ -511,8 +519,8 @@ std::optional<FrameBufferFormat> BrowserDisplay::frame_buffer_format(WindowId wi
 )");
     if (!bits.is_array())
         return {};
-    return FrameBufferFormat{true, true, bits[0].get<int>(), bits[1].get<int>(),
-                             bits[2].get<int>(), 0};
+    return FrameBufferFormat{true, true, bits[0].get<int>(), bits[1].get<int>(), bits[2].get<int>(),
+                             0};
 }
 
 // WebGL's drawing buffers: a depth buffer of 24 bits or none, with or
@@ -559,7 +567,9 @@ void BrowserDisplay::click_event(const std::string& type, Button button)
 {
     if (pointer_session_.empty())
         fail("the pointer is on no page yet");
-    const char* name = button == Button::left ? "left" : button == Button::middle ? "middle" : "right";
+    const char* name = button == Button::left     ? "left"
+                       : button == Button::middle ? "middle"
+                                                  : "right";
     const int mask = button == Button::left ? 1 : button == Button::middle ? 4 : 2;
     buttons_ = type == "mousePressed" ? buttons_ | mask : buttons_ & ~mask;
     mouse_event(type, pointer_x_, pointer_y_, name);
@@ -632,7 +642,8 @@ Limits BrowserDisplay::limits() const
         {Needs::destroying_window,
          "no other client can destroy a page's canvas, and the browser refuses no requests with "
          "errors as an X server does"},
-        {Needs::front_buffer, "a browser shows a WebGL canvas only once the task that drew it has ended"},
+        {Needs::front_buffer,
+         "a browser shows a WebGL canvas only once the task that drew it has ended"},
         {Needs::fine_subpixel_precision,
          "WebGL on SwiftShader places vertices to a sixteenth of a pixel (4 subpixel bits, the "
          "least GL allows), which moves edges and the colours interpolated across thin "

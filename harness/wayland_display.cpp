@@ -61,9 +61,10 @@ Environment glfw_environment()
         return {};
     const std::string directory = WAYLAND_GLFW_DIR;
     if (!std::ifstream(directory + "/libglfw.so.3"))
-        fail("the system's GLFW does not run on Wayland, and there is no copy of GLFW's "
-             "Wayland build in " +
-             directory + " (tools/wayland.sh puts it there)");
+        fail(
+            "the system's GLFW does not run on Wayland, and there is no copy of GLFW's "
+            "Wayland build in " +
+            directory + " (tools/wayland.sh puts it there)");
     const char* inherited = std::getenv("LD_LIBRARY_PATH");
     return {{"LD_LIBRARY_PATH",
              directory + (inherited && *inherited ? std::string(":") + inherited : "")}};
@@ -252,10 +253,11 @@ Environment WaylandDisplay::wtype_environment() const
 // driver.
 Environment WaylandDisplay::environment() const
 {
-    Environment environment = {
-        {"WAYLAND_DISPLAY", sway_.socket_name()}, {"XDG_RUNTIME_DIR", sway_.runtime_dir()},
-        {"XCURSOR_PATH", sway_.cursor_path()},    {"XCURSOR_THEME", blank_cursor_theme},
-        {"DISPLAY", ""}};
+    Environment environment = {{"WAYLAND_DISPLAY", sway_.socket_name()},
+                               {"XDG_RUNTIME_DIR", sway_.runtime_dir()},
+                               {"XCURSOR_PATH", sway_.cursor_path()},
+                               {"XCURSOR_THEME", blank_cursor_theme},
+                               {"DISPLAY", ""}};
     for (auto& variable : glfw_environment())
         environment.push_back(variable);
     if (gl_ == Gl::missing)

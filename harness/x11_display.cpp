@@ -315,9 +315,12 @@ Point X11Display::client_origin(WindowId window)
 
 FrameBufferFormat format_of(GlxConfig& config)
 {
-    return {(config[GLX_RENDER_TYPE] & GLX_RGBA_BIT) != 0, config[GLX_DOUBLEBUFFER] != 0,
-            int(config[GLX_DEPTH_SIZE]),                   int(config[GLX_ALPHA_SIZE]),
-            int(config[GLX_STENCIL_SIZE]),                 int(config[GLX_ACCUM_RED_SIZE])};
+    return {(config[GLX_RENDER_TYPE] & GLX_RGBA_BIT) != 0,
+            config[GLX_DOUBLEBUFFER] != 0,
+            int(config[GLX_DEPTH_SIZE]),
+            int(config[GLX_ALPHA_SIZE]),
+            int(config[GLX_STENCIL_SIZE]),
+            int(config[GLX_ACCUM_RED_SIZE])};
 }
 
 // What the X server's GLX says of the configuration behind the window's

@@ -121,7 +121,10 @@ struct ModelMaterial {
     double shininess = 0;
 };
 
-Colour times(Colour a, Colour b) { return {a.r * b.r, a.g * b.g, a.b * b.b}; }
+Colour times(Colour a, Colour b)
+{
+    return {a.r * b.r, a.g * b.g, a.b * b.b};
+}
 
 Colour model_lighting(const std::vector<ModelLight>& lights, const ModelMaterial& m, Vec p, Vec n)
 {
@@ -142,10 +145,12 @@ Colour model_lighting(const std::vector<ModelLight>& lights, const ModelMaterial
         }
         const double diffuse = std::max(0.0, dot(n, to_light));
         const double specular =
-            diffuse > 0 ? std::pow(std::max(0.0, dot(n, unit(to_light + Vec{0, 0, 1}))), m.shininess)
-                        : 0;
-        c = c + (attenuation * spot) * (times(m.ambient, l.ambient) + diffuse * times(m.diffuse, l.diffuse) +
-                                        specular * times(m.specular, l.specular));
+            diffuse > 0
+                ? std::pow(std::max(0.0, dot(n, unit(to_light + Vec{0, 0, 1}))), m.shininess)
+                : 0;
+        c = c + (attenuation * spot) *
+                    (times(m.ambient, l.ambient) + diffuse * times(m.diffuse, l.diffuse) +
+                     specular * times(m.specular, l.specular));
     }
     auto clamp = [](double x) { return std::min(1.0, std::max(0.0, x)); };
     return {clamp(c.r), clamp(c.g), clamp(c.b)};
@@ -153,7 +158,9 @@ Colour model_lighting(const std::vector<ModelLight>& lights, const ModelMaterial
 
 void set_light(GLenum light, const ModelLight& l)
 {
-    auto rgba = [](Colour c) { return std::array<GLfloat, 4>{GLfloat(c.r), GLfloat(c.g), GLfloat(c.b), 1}; };
+    auto rgba = [](Colour c) {
+        return std::array<GLfloat, 4>{GLfloat(c.r), GLfloat(c.g), GLfloat(c.b), 1};
+    };
     const GLfloat position[] = {GLfloat(l.position.x), GLfloat(l.position.y), GLfloat(l.position.z),
                                 l.directional ? 0.0f : 1.0f};
     const GLfloat direction[] = {GLfloat(l.spot_direction.x), GLfloat(l.spot_direction.y),
@@ -173,7 +180,9 @@ void set_light(GLenum light, const ModelLight& l)
 
 void set_material(const ModelMaterial& m)
 {
-    auto rgba = [](Colour c) { return std::array<GLfloat, 4>{GLfloat(c.r), GLfloat(c.g), GLfloat(c.b), 1}; };
+    auto rgba = [](Colour c) {
+        return std::array<GLfloat, 4>{GLfloat(c.r), GLfloat(c.g), GLfloat(c.b), 1};
+    };
     glMaterialfv(GL_FRONT, GL_AMBIENT, rgba(m.ambient).data());
     glMaterialfv(GL_FRONT, GL_DIFFUSE, rgba(m.diffuse).data());
     glMaterialfv(GL_FRONT, GL_SPECULAR, rgba(m.specular).data());
@@ -221,14 +230,26 @@ const LightingCase lighting_cases[] = {
      {-3, -1.5, -2},
      1.5},
     {"attenuated spotlight with an exponent",
-     {{{0, 0, 4}, false, {0.1, 0.1, 0.1}, {1, 1, 0.5}, {0.5, 0.5, 0.5}, {0, 0, -1}, 20, 8, 0.5,
-       0.2, 0.05}},
+     {{{0, 0, 4},
+       false,
+       {0.1, 0.1, 0.1},
+       {1, 1, 0.5},
+       {0.5, 0.5, 0.5},
+       {0, 0, -1},
+       20,
+       8,
+       0.5,
+       0.2,
+       0.05}},
      {{0.3, 0.3, 0.3}, {0.9, 0.7, 0.5}, {0.6, 0.6, 0.6}, {0.05, 0, 0}, 30},
      {0, 0, 0},
      1},
 };
 
-void PrintTo(const LightingCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const LightingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class SphereLighting : public WebGl, public ::testing::WithParamInterface<LightingCase> {};
 
@@ -437,13 +458,31 @@ struct AssemblyCase {
 // the provoking vertices are GL 1.1's.
 const AssemblyCase assembly_cases[] = {
     {GL_TRIANGLES, 6, PrimitiveKind::triangles, {0, 1, 2, 3, 4, 5}, {2, 2, 2, 5, 5, 5}},
-    {GL_TRIANGLE_STRIP, 5, PrimitiveKind::triangles, {0, 1, 2, 2, 1, 3, 2, 3, 4}, {2, 2, 2, 3, 3, 3, 4, 4, 4}},
-    {GL_TRIANGLE_FAN, 5, PrimitiveKind::triangles, {0, 1, 2, 0, 2, 3, 0, 3, 4}, {2, 2, 2, 3, 3, 3, 4, 4, 4}},
-    {GL_QUADS, 8, PrimitiveKind::triangles, {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7},
+    {GL_TRIANGLE_STRIP,
+     5,
+     PrimitiveKind::triangles,
+     {0, 1, 2, 2, 1, 3, 2, 3, 4},
+     {2, 2, 2, 3, 3, 3, 4, 4, 4}},
+    {GL_TRIANGLE_FAN,
+     5,
+     PrimitiveKind::triangles,
+     {0, 1, 2, 0, 2, 3, 0, 3, 4},
+     {2, 2, 2, 3, 3, 3, 4, 4, 4}},
+    {GL_QUADS,
+     8,
+     PrimitiveKind::triangles,
+     {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7},
      {3, 3, 3, 3, 3, 3, 7, 7, 7, 7, 7, 7}},
-    {GL_QUAD_STRIP, 6, PrimitiveKind::triangles, {0, 1, 3, 0, 3, 2, 2, 3, 5, 2, 5, 4},
+    {GL_QUAD_STRIP,
+     6,
+     PrimitiveKind::triangles,
+     {0, 1, 3, 0, 3, 2, 2, 3, 5, 2, 5, 4},
      {3, 3, 3, 3, 3, 3, 5, 5, 5, 5, 5, 5}},
-    {GL_POLYGON, 5, PrimitiveKind::triangles, {0, 1, 2, 0, 2, 3, 0, 3, 4}, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {GL_POLYGON,
+     5,
+     PrimitiveKind::triangles,
+     {0, 1, 2, 0, 2, 3, 0, 3, 4},
+     {0, 0, 0, 0, 0, 0, 0, 0, 0}},
     {GL_LINES, 5, PrimitiveKind::lines, {0, 1, 2, 3}, {1, 1, 3, 3}},
     {GL_LINE_STRIP, 4, PrimitiveKind::lines, {0, 1, 1, 2, 2, 3}, {1, 1, 2, 2, 3, 3}},
     {GL_LINE_LOOP, 4, PrimitiveKind::lines, {0, 1, 1, 2, 2, 3, 3, 0}, {1, 1, 2, 2, 3, 3, 0, 0}},
@@ -459,7 +498,10 @@ void assembly_vertex(int i)
     glVertex3d(std::cos(angle) * 0.5, std::sin(angle) * 0.5, double(i) / 100);
 }
 
-void PrintTo(const AssemblyCase& c, std::ostream* out) { *out << "mode " << c.mode; }
+void PrintTo(const AssemblyCase& c, std::ostream* out)
+{
+    *out << "mode " << c.mode;
+}
 
 class Assembly : public WebGl, public ::testing::WithParamInterface<AssemblyCase> {};
 
@@ -510,10 +552,14 @@ TEST_F(WebGl, CullFaceDropsTheChosenFaces)
         bool clockwise, drawn;
     };
     const Row rows[] = {
-        {GL_CCW, GL_BACK, false, true},  {GL_CCW, GL_BACK, true, false},
-        {GL_CW, GL_BACK, false, false},  {GL_CW, GL_BACK, true, true},
-        {GL_CCW, GL_FRONT, false, false}, {GL_CCW, GL_FRONT, true, true},
-        {GL_CCW, GL_FRONT_AND_BACK, false, false}, {GL_CCW, GL_FRONT_AND_BACK, true, false},
+        {GL_CCW, GL_BACK, false, true},
+        {GL_CCW, GL_BACK, true, false},
+        {GL_CW, GL_BACK, false, false},
+        {GL_CW, GL_BACK, true, true},
+        {GL_CCW, GL_FRONT, false, false},
+        {GL_CCW, GL_FRONT, true, true},
+        {GL_CCW, GL_FRONT_AND_BACK, false, false},
+        {GL_CCW, GL_FRONT_AND_BACK, true, false},
     };
     for (const Row& row : rows) {
         SetUp();
@@ -592,7 +638,8 @@ TEST_F(WebGl, ProjectionsMapOntoTheClipCube)
     const std::vector<RasterVertex> v = drawn(PrimitiveKind::points);
     ASSERT_EQ(v.size(), 2u);
     for (size_t k = 0; k < 4; ++k)
-        EXPECT_NEAR(v[0].clip[k], (gl11::Vec4{1, -1, 1, 1})[k], 1e-6) << "the box's corner: " << describe(v[0].clip);
+        EXPECT_NEAR(v[0].clip[k], (gl11::Vec4{1, -1, 1, 1})[k], 1e-6)
+            << "the box's corner: " << describe(v[0].clip);
     const double f = 1 / std::tan(pi / 6);
     EXPECT_NEAR(v[1].clip[0] / v[1].clip[3], f / 2, 1e-6);
     EXPECT_NEAR(v[1].clip[3], 2, 1e-6) << "w is the distance in front of the eye";
@@ -703,7 +750,7 @@ Vec bezier(const std::vector<Vec>& points, int u_order, int v_order, double u, d
 std::vector<Vec> hill()
 {
     std::vector<Vec> points;
-    for (int j = 0; j < 4; ++j)  // v
+    for (int j = 0; j < 4; ++j)      // v
         for (int i = 0; i < 4; ++i)  // u
             points.push_back({(i - 1.5) * 2, (j - 1.5) * 2,
                               (i == 1 || i == 2) && (j == 1 || j == 2) ? 3.0 : -3.0});
@@ -735,15 +782,17 @@ TEST_F(WebGl, EvalMesh2DrawsTheSurfaceInGLsStripOrder)
     for (int row = 0; row < n; ++row)
         for (int column = 0; column < n; ++column) {
             // Strip `row`, quad `column`: corners (i, j) (i, j+1) (i+1, j+1) (i+1, j),
-            // split along the first and the third: (i,j) (i,j+1) (i+1,j+1), (i,j) (i+1,j+1) (i+1,j).
-            const int corners[6][2] = {{column, row},         {column, row + 1},
-                                       {column + 1, row + 1}, {column, row},
-                                       {column + 1, row + 1}, {column + 1, row}};
+            // split along the first and the third: (i,j) (i,j+1) (i+1,j+1), (i,j) (i+1,j+1)
+            // (i+1,j).
+            const int corners[6][2] = {{column, row}, {column, row + 1},     {column + 1, row + 1},
+                                       {column, row}, {column + 1, row + 1}, {column + 1, row}};
             for (int k = 0; k < 6; ++k) {
                 const RasterVertex& got = v[size_t((row * n + column) * 6 + k)];
-                const Vec want = bezier(points, 4, 4, double(corners[k][0]) / n, double(corners[k][1]) / n);
-                const double error = std::max({std::fabs(got.clip[0] - want.x), std::fabs(got.clip[1] - want.y),
-                                               std::fabs(got.clip[2] - want.z)});
+                const Vec want =
+                    bezier(points, 4, 4, double(corners[k][0]) / n, double(corners[k][1]) / n);
+                const double error =
+                    std::max({std::fabs(got.clip[0] - want.x), std::fabs(got.clip[1] - want.y),
+                              std::fabs(got.clip[2] - want.z)});
                 EXPECT_LT(error, 1e-5) << "strip " << row << ", quad " << column << ", corner " << k
                                        << ": at " << describe(got.clip) << ", surface point ("
                                        << want.x << ", " << want.y << ", " << want.z << ")";
@@ -804,8 +853,10 @@ TEST_F(WebGl, AutoNormalIsTheUnitCrossProductOfTheDerivatives)
     const std::vector<Vec> points = hill();
     for (size_t k = 0; k < v.size(); ++k) {
         const double u = samples[k][0], w = samples[k][1], h = 1e-4;
-        const Vec du = (1 / (2 * h)) * (bezier(points, 4, 4, u + h, w) - bezier(points, 4, 4, u - h, w));
-        const Vec dv = (1 / (2 * h)) * (bezier(points, 4, 4, u, w + h) - bezier(points, 4, 4, u, w - h));
+        const Vec du =
+            (1 / (2 * h)) * (bezier(points, 4, 4, u + h, w) - bezier(points, 4, 4, u - h, w));
+        const Vec dv =
+            (1 / (2 * h)) * (bezier(points, 4, 4, u, w + h) - bezier(points, 4, 4, u, w - h));
         const double want = std::max(0.0, unit(cross(du, dv)).z);
         EXPECT_NEAR(v[k].colour[0], want, 1e-5) << "at (u, v) = (" << u << ", " << w << ")";
     }
@@ -1163,35 +1214,93 @@ const ErrorCase error_cases[] = {
     {"glDepthFunc(GL_ZERO)", [] { glDepthFunc(GL_ZERO); }, GL_INVALID_ENUM},
     {"glShadeModel(GL_LINE)", [] { glShadeModel(GL_LINE); }, GL_INVALID_ENUM},
     {"glCullFace(GL_LEFT)", [] { glCullFace(GL_LEFT); }, GL_INVALID_ENUM},
-    {"glLightf(GL_SPOT_CUTOFF, 95)", [] { glLightf(GL_LIGHT1, GL_SPOT_CUTOFF, 95); }, GL_INVALID_VALUE},
-    {"glLightfv of light 8", [] { const GLfloat p[4] = {}; glLightfv(GL_LIGHT0 + 8, GL_DIFFUSE, p); }, GL_INVALID_ENUM},
-    {"glMaterialf shininess 129", [] { glMaterialf(GL_FRONT, GL_SHININESS, 129); }, GL_INVALID_VALUE},
-    {"glColorMaterial(GL_FRONT, GL_SHININESS)", [] { glColorMaterial(GL_FRONT, GL_SHININESS); }, GL_INVALID_ENUM},
+    {"glLightf(GL_SPOT_CUTOFF, 95)", [] { glLightf(GL_LIGHT1, GL_SPOT_CUTOFF, 95); },
+     GL_INVALID_VALUE},
+    {"glLightfv of light 8",
+     [] {
+         const GLfloat p[4] = {};
+         glLightfv(GL_LIGHT0 + 8, GL_DIFFUSE, p);
+     },
+     GL_INVALID_ENUM},
+    {"glMaterialf shininess 129", [] { glMaterialf(GL_FRONT, GL_SHININESS, 129); },
+     GL_INVALID_VALUE},
+    {"glColorMaterial(GL_FRONT, GL_SHININESS)", [] { glColorMaterial(GL_FRONT, GL_SHININESS); },
+     GL_INVALID_ENUM},
     {"glFogi(GL_FOG_MODE, GL_LINE)", [] { glFogi(GL_FOG_MODE, GL_LINE); }, GL_INVALID_ENUM},
     {"glFogf density -1", [] { glFogf(GL_FOG_DENSITY, -1); }, GL_INVALID_VALUE},
     {"glOrtho of an empty box", [] { glOrtho(1, 1, 0, 1, -1, 1); }, GL_INVALID_VALUE},
     {"glPixelStorei alignment 3", [] { glPixelStorei(GL_UNPACK_ALIGNMENT, 3); }, GL_INVALID_VALUE},
-    {"glTexImage2D width 63", [] { glTexImage2D(GL_TEXTURE_2D, 0, 3, 63, 64, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr); }, GL_INVALID_VALUE},
-    {"glTexImage2D internal format 7", [] { glTexImage2D(GL_TEXTURE_2D, 0, 7, 64, 64, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr); }, GL_INVALID_VALUE},
-    {"glTexImage1D for GL_TEXTURE_2D", [] { glTexImage1D(GL_TEXTURE_2D, 0, 3, 64, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr); }, GL_INVALID_ENUM},
-    {"glTexImage2D of format GL_DEPTH_COMPONENT", [] { glTexImage2D(GL_TEXTURE_2D, 0, 3, 2, 2, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_BYTE, nullptr); }, GL_INVALID_ENUM},
-    {"glTexParameterf wrap GL_LINEAR", [] { glTexParameterf(GL_TEXTURE_1D, GL_TEXTURE_WRAP_S, GL_LINEAR); }, GL_INVALID_ENUM},
-    {"glTexEnvf mode GL_ADD", [] { glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, 0x0104); }, GL_INVALID_ENUM},
-    {"glTexGeni(GL_R, GL_SPHERE_MAP)", [] { glTexGeni(GL_R, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP); }, GL_INVALID_ENUM},
-    {"glMap2f with u1 = u2", [] { const GLfloat p[12] = {}; glMap2f(GL_MAP2_VERTEX_3, 0, 0, 3, 2, 0, 1, 6, 2, p); }, GL_INVALID_VALUE},
-    {"glMap2f of order 0", [] { const GLfloat p[12] = {}; glMap2f(GL_MAP2_VERTEX_3, 0, 1, 3, 0, 0, 1, 6, 2, p); }, GL_INVALID_VALUE},
-    {"glMap2f stride short of a point", [] { const GLfloat p[12] = {}; glMap2f(GL_MAP2_VERTEX_3, 0, 1, 2, 2, 0, 1, 6, 2, p); }, GL_INVALID_VALUE},
-    {"glMap2f of a 1D target", [] { const GLfloat p[12] = {}; glMap2f(GL_MAP1_VERTEX_3, 0, 1, 3, 2, 0, 1, 6, 2, p); }, GL_INVALID_ENUM},
-    {"glMap1f of order 31", [] { const GLfloat p[93] = {}; glMap1f(GL_MAP1_VERTEX_3, 0, 1, 3, 31, p); }, GL_INVALID_VALUE},
+    {"glTexImage2D width 63",
+     [] { glTexImage2D(GL_TEXTURE_2D, 0, 3, 63, 64, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr); },
+     GL_INVALID_VALUE},
+    {"glTexImage2D internal format 7",
+     [] { glTexImage2D(GL_TEXTURE_2D, 0, 7, 64, 64, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr); },
+     GL_INVALID_VALUE},
+    {"glTexImage1D for GL_TEXTURE_2D",
+     [] { glTexImage1D(GL_TEXTURE_2D, 0, 3, 64, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr); },
+     GL_INVALID_ENUM},
+    {"glTexImage2D of format GL_DEPTH_COMPONENT",
+     [] {
+         glTexImage2D(GL_TEXTURE_2D, 0, 3, 2, 2, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_BYTE, nullptr);
+     },
+     GL_INVALID_ENUM},
+    {"glTexParameterf wrap GL_LINEAR",
+     [] { glTexParameterf(GL_TEXTURE_1D, GL_TEXTURE_WRAP_S, GL_LINEAR); }, GL_INVALID_ENUM},
+    {"glTexEnvf mode GL_ADD", [] { glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, 0x0104); },
+     GL_INVALID_ENUM},
+    {"glTexGeni(GL_R, GL_SPHERE_MAP)", [] { glTexGeni(GL_R, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP); },
+     GL_INVALID_ENUM},
+    {"glMap2f with u1 = u2",
+     [] {
+         const GLfloat p[12] = {};
+         glMap2f(GL_MAP2_VERTEX_3, 0, 0, 3, 2, 0, 1, 6, 2, p);
+     },
+     GL_INVALID_VALUE},
+    {"glMap2f of order 0",
+     [] {
+         const GLfloat p[12] = {};
+         glMap2f(GL_MAP2_VERTEX_3, 0, 1, 3, 0, 0, 1, 6, 2, p);
+     },
+     GL_INVALID_VALUE},
+    {"glMap2f stride short of a point",
+     [] {
+         const GLfloat p[12] = {};
+         glMap2f(GL_MAP2_VERTEX_3, 0, 1, 2, 2, 0, 1, 6, 2, p);
+     },
+     GL_INVALID_VALUE},
+    {"glMap2f of a 1D target",
+     [] {
+         const GLfloat p[12] = {};
+         glMap2f(GL_MAP1_VERTEX_3, 0, 1, 3, 2, 0, 1, 6, 2, p);
+     },
+     GL_INVALID_ENUM},
+    {"glMap1f of order 31",
+     [] {
+         const GLfloat p[93] = {};
+         glMap1f(GL_MAP1_VERTEX_3, 0, 1, 3, 31, p);
+     },
+     GL_INVALID_VALUE},
     {"glMapGrid2f of 0 segments", [] { glMapGrid2f(0, 0, 1, 4, 0, 1); }, GL_INVALID_VALUE},
     {"glEvalMesh2(GL_QUADS)", [] { glEvalMesh2(GL_QUADS, 0, 1, 0, 1); }, GL_INVALID_ENUM},
-    {"glPolygonMode(GL_FRONT, GL_QUADS)", [] { glPolygonMode(GL_FRONT, GL_QUADS); }, GL_INVALID_ENUM},
-    {"glGetIntegerv(GL_TEXTURE_BINDING_3D)", [] { GLint v[4]; glGetIntegerv(0x806A, v); }, GL_INVALID_ENUM},
+    {"glPolygonMode(GL_FRONT, GL_QUADS)", [] { glPolygonMode(GL_FRONT, GL_QUADS); },
+     GL_INVALID_ENUM},
+    {"glGetIntegerv(GL_TEXTURE_BINDING_3D)",
+     [] {
+         GLint v[4];
+         glGetIntegerv(0x806A, v);
+     },
+     GL_INVALID_ENUM},
     {"glHint(GL_FOG_HINT, GL_LINEAR)", [] { glHint(GL_FOG_HINT, GL_LINEAR); }, GL_INVALID_ENUM},
     {"glNewList(0)", [] { glNewList(0, GL_COMPILE); }, GL_INVALID_VALUE},
     {"glNewList mode GL_FILL", [] { glNewList(1, GL_FILL); }, GL_INVALID_ENUM},
     {"glEndList without glNewList", [] { glEndList(); }, GL_INVALID_OPERATION},
-    {"glNewList inside glNewList", [] { glNewList(1, GL_COMPILE); glNewList(2, GL_COMPILE); glEndList(); }, GL_INVALID_OPERATION},
+    {"glNewList inside glNewList",
+     [] {
+         glNewList(1, GL_COMPILE);
+         glNewList(2, GL_COMPILE);
+         glEndList();
+     },
+     GL_INVALID_OPERATION},
     {"glGenLists(-1)", [] { glGenLists(-1); }, GL_INVALID_VALUE},
 };
 
@@ -1203,12 +1312,20 @@ const std::pair<const char*, std::function<void()>> inside_begin_end[] = {
     {"glClear", [] { glClear(GL_COLOR_BUFFER_BIT); }},
     {"glViewport", [] { glViewport(0, 0, 1, 1); }},
     {"glBegin", [] { glBegin(GL_POINTS); }},
-    {"glGetFloatv", [] { GLfloat m[16]; glGetFloatv(GL_MODELVIEW_MATRIX, m); }},
+    {"glGetFloatv",
+     [] {
+         GLfloat m[16];
+         glGetFloatv(GL_MODELVIEW_MATRIX, m);
+     }},
     {"glIsEnabled", [] { glIsEnabled(GL_LIGHTING); }},
     {"glGenLists", [] { glGenLists(1); }},
     {"glNewList", [] { glNewList(5, GL_COMPILE); }},
     {"glEvalMesh2", [] { glEvalMesh2(GL_FILL, 0, 1, 0, 1); }},
-    {"glLightfv", [] { const GLfloat p[4] = {}; glLightfv(GL_LIGHT0, GL_DIFFUSE, p); }},
+    {"glLightfv",
+     [] {
+         const GLfloat p[4] = {};
+         glLightfv(GL_LIGHT0, GL_DIFFUSE, p);
+     }},
     {"glPushAttrib", [] { glPushAttrib(GL_ALL_ATTRIB_BITS); }},
     {"glRectf", [] { glRectf(0, 0, 1, 1); }},
     {"glPixelStorei", [] { glPixelStorei(GL_UNPACK_ALIGNMENT, 1); }},
@@ -1243,7 +1360,8 @@ TEST_F(WebGl, CommandsInsideBeginEndAreInvalidOperations)
         run();
         glVertex2f(1, 0);
         glEnd();
-        EXPECT_EQ(error_name(glGetError()), "GL_INVALID_OPERATION") << call << " inside glBegin/glEnd";
+        EXPECT_EQ(error_name(glGetError()), "GL_INVALID_OPERATION")
+            << call << " inside glBegin/glEnd";
         EXPECT_FALSE(glIsEnabled(GL_LIGHTING)) << call;
         GLint mode = 0;
         glGetIntegerv(GL_MATRIX_MODE, &mode);

@@ -54,19 +54,24 @@ State state;
 
 EM_JS(int, toolkit_web_open_canvas, (int width, int height), {
     var canvas = document.getElementById('canvas');
-    if (!canvas) return 0;
-    var toolkit = Module.toolkit = { canvas: canvas, frame: 0, removers: [] };
-    toolkit.call = function(f) {
+    if (!canvas)
+        return 0;
+    var toolkit = Module.toolkit = {canvas : canvas, frame : 0, removers : []};
+    toolkit.call = function(f)
+    {
         try {
             f.apply(null, Array.prototype.slice.call(arguments, 1));
         } catch (e) {
-            if (e && e.name === 'ExitStatus') return;
+            if (e&& e.name == = 'ExitStatus')
+                return;
             toolkit.close();
             throw e;
         }
     };
-    toolkit.close = function() {
-        if (toolkit.frame) cancelAnimationFrame(toolkit.frame);
+    toolkit.close = function()
+    {
+        if (toolkit.frame)
+            cancelAnimationFrame(toolkit.frame);
         toolkit.frame = 0;
         toolkit.removers.forEach(function(remove) { remove(); });
         toolkit.removers = [];
@@ -78,8 +83,9 @@ EM_JS(int, toolkit_web_open_canvas, (int width, int height), {
     canvas.style.height = '100%';
     canvas.width = Math.round(width * window.devicePixelRatio);
     canvas.height = Math.round(height * window.devicePixelRatio);
-    if (!canvas.hasAttribute('tabindex')) canvas.tabIndex = 0;
-    canvas.focus({ preventScroll: true });
+    if (!canvas.hasAttribute('tabindex'))
+        canvas.tabIndex = 0;
+    canvas.focus({preventScroll : true});
     return 1;
 });
 
@@ -89,37 +95,46 @@ EM_JS(int, toolkit_web_backing_height, (), { return Module.toolkit.canvas.height
 EM_JS(void, toolkit_web_listen, (), {
     var toolkit = Module.toolkit;
     var canvas = toolkit.canvas;
-    function listen(target, type, handler) {
+    function listen(target, type, handler)
+    {
         target.addEventListener(type, handler);
         toolkit.removers.push(function() { target.removeEventListener(type, handler); });
     }
-    function position(e) {
+    function position(e)
+    {
         var box = canvas.getBoundingClientRect();
         var x = box.width > 0 ? (e.clientX - box.left) * canvas.width / box.width : 0;
         var y = box.height > 0 ? (e.clientY - box.top) * canvas.height / box.height : 0;
-        return [Math.floor(x), Math.floor(y)];
+        return [ Math.floor(x), Math.floor(y) ];
     }
-    listen(canvas, 'keydown', function(e) {
-        if (e.key !== 'Escape') return;
-        e.preventDefault();
-        toolkit.call(_toolkit_web_escape);
-    });
-    listen(canvas, 'mousedown', function(e) {
-        if (e.button > 2) return;
-        e.preventDefault();
-        canvas.focus({ preventScroll: true });
-        var at = position(e);
-        toolkit.call(_toolkit_web_button, e.button, 1, at[0], at[1]);
-    });
-    listen(window, 'mouseup', function(e) {
-        if (e.button > 2) return;
-        var at = position(e);
-        toolkit.call(_toolkit_web_button, e.button, 0, at[0], at[1]);
-    });
-    listen(window, 'mousemove', function(e) {
-        var at = position(e);
-        toolkit.call(_toolkit_web_motion, at[0], at[1]);
-    });
+    listen(
+        canvas, 'keydown', function(e) {
+            if (e.key != = 'Escape')
+                return;
+            e.preventDefault();
+            toolkit.call(_toolkit_web_escape);
+        });
+    listen(
+        canvas, 'mousedown', function(e) {
+            if (e.button > 2)
+                return;
+            e.preventDefault();
+            canvas.focus({preventScroll : true});
+            var at = position(e);
+            toolkit.call(_toolkit_web_button, e.button, 1, at[0], at[1]);
+        });
+    listen(
+        window, 'mouseup', function(e) {
+            if (e.button > 2)
+                return;
+            var at = position(e);
+            toolkit.call(_toolkit_web_button, e.button, 0, at[0], at[1]);
+        });
+    listen(
+        window, 'mousemove', function(e) {
+            var at = position(e);
+            toolkit.call(_toolkit_web_motion, at[0], at[1]);
+        });
     listen(canvas, 'contextmenu', function(e) { e.preventDefault(); });
     var observer = new ResizeObserver(function(entries) {
         var entry = entries[entries.length - 1];
@@ -136,7 +151,7 @@ EM_JS(void, toolkit_web_listen, (), {
                      height);
     });
     try {
-        observer.observe(canvas, { box: 'device-pixel-content-box' });
+        observer.observe(canvas, {box : 'device-pixel-content-box'});
     } catch (e) {
         observer.observe(canvas);
     }
@@ -145,13 +160,16 @@ EM_JS(void, toolkit_web_listen, (), {
 
 EM_JS(void, toolkit_web_set_backing_size, (int width, int height), {
     var canvas = Module.toolkit.canvas;
-    if (canvas.width !== width) canvas.width = width;
-    if (canvas.height !== height) canvas.height = height;
+    if (canvas.width != = width)
+        canvas.width = width;
+    if (canvas.height != = height)
+        canvas.height = height;
 });
 
 EM_JS(void, toolkit_web_schedule_frame, (), {
     var toolkit = Module.toolkit;
-    if (toolkit.frame) return;
+    if (toolkit.frame)
+        return;
     toolkit.frame = requestAnimationFrame(function() {
         toolkit.frame = 0;
         toolkit.call(_toolkit_web_frame);
@@ -161,7 +179,8 @@ EM_JS(void, toolkit_web_schedule_frame, (), {
 // Nothing of the program runs once it has ended: its listeners go, and
 // the frame it asked for.
 EM_JS(void, toolkit_web_close_canvas, (), {
-    if (Module.toolkit) Module.toolkit.close();
+    if (Module.toolkit)
+        Module.toolkit.close();
 });
 
 // The window's title is the page's: its heading, blanks and all, and the
@@ -170,7 +189,8 @@ EM_JS(void, toolkit_web_set_title, (const char* title), {
     var text = UTF8ToString(title);
     document.title = text;
     var heading = document.getElementById('title');
-    if (heading) heading.textContent = text;
+    if (heading)
+        heading.textContent = text;
 });
 
 // The page names the program (Module.thisProgram, which the runtime keeps
@@ -193,7 +213,8 @@ void create_context()
     // What was drawn stays in the canvas until it is drawn over, as in a
     // window's front buffer: a paint may draw only part of a frame.
     attributes.preserveDrawingBuffer = true;
-    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context("#canvas", &attributes);
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context =
+        emscripten_webgl_create_context("#canvas", &attributes);
     if (context <= 0)
         exit_with_error(
             "cannot create a WebGL 2 context: this browser has no WebGL 2, or it is turned off");
@@ -226,19 +247,8 @@ bool connection_lost()
 
 // The window's members are GLFW's (window.cpp), which the web has not.
 const Platform web_platform = {
-    "Web",
-    0,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    run_loop,
-    request_round,
-    connection_lost,
-    nullptr,
-    nullptr,
+    "Web",   0,        nullptr,       nullptr,         nullptr, nullptr, nullptr,
+    nullptr, run_loop, request_round, connection_lost, nullptr, nullptr,
 };
 
 MouseButton to_button(int button)

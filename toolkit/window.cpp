@@ -164,8 +164,8 @@ GLFWwindow* create_window(const char* title)
 {
     request_framebuffer();
     state.platform->set_creating_window(true);
-    GLFWwindow* window = glfwCreateWindow(loop::settings().width, loop::settings().height, title,
-                                          nullptr, nullptr);
+    GLFWwindow* window =
+        glfwCreateWindow(loop::settings().width, loop::settings().height, title, nullptr, nullptr);
     state.platform->set_creating_window(false);
     if (!window)
         exit_with_error(with_reasons("cannot create an OpenGL window").c_str());

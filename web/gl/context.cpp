@@ -14,11 +14,20 @@ constexpr size_t max_texture_depth = 10;
 constexpr size_t max_attrib_depth = 16;
 constexpr int max_list_nesting = 64;
 
-float clamp01(float x) { return std::min(1.0f, std::max(0.0f, x)); }
+float clamp01(float x)
+{
+    return std::min(1.0f, std::max(0.0f, x));
+}
 
-Vec4 clamped(const Vec4& c) { return {clamp01(c[0]), clamp01(c[1]), clamp01(c[2]), clamp01(c[3])}; }
+Vec4 clamped(const Vec4& c)
+{
+    return {clamp01(c[0]), clamp01(c[1]), clamp01(c[2]), clamp01(c[3])};
+}
 
-float dot3(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+float dot3(const Vec3& a, const Vec3& b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 Vec3 normalised(const Vec3& v)
 {
@@ -52,7 +61,10 @@ TextureEnv texture_env(GLenum mode)
     }
 }
 
-bool uses_mipmaps(GLenum min_filter) { return min_filter != GL_NEAREST && min_filter != GL_LINEAR; }
+bool uses_mipmaps(GLenum min_filter)
+{
+    return min_filter != GL_NEAREST && min_filter != GL_LINEAR;
+}
 
 // Twice the signed area of a polygon in normalised device coordinates, or
 // where a vertex lies at or behind the eye, the orientation of its first
@@ -194,17 +206,59 @@ namespace {
 
 // Every capability glEnable takes, for GL_ENABLE_BIT.
 const GLenum capabilities[] = {
-    GL_ALPHA_TEST, GL_AUTO_NORMAL, GL_BLEND, GL_COLOR_MATERIAL, GL_CULL_FACE, GL_DEPTH_TEST,
-    GL_DITHER, GL_FOG, GL_LIGHTING, GL_LINE_SMOOTH, GL_LINE_STIPPLE, GL_COLOR_LOGIC_OP,
-    GL_NORMALIZE, GL_POINT_SMOOTH, GL_POLYGON_OFFSET_FILL, GL_POLYGON_OFFSET_LINE,
-    GL_POLYGON_OFFSET_POINT, GL_POLYGON_SMOOTH, GL_POLYGON_STIPPLE, GL_SCISSOR_TEST,
-    GL_STENCIL_TEST, GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T,
-    GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q, GL_LIGHT0, GL_LIGHT1, GL_LIGHT2, GL_LIGHT3, GL_LIGHT4,
-    GL_LIGHT5, GL_LIGHT6, GL_LIGHT7, GL_MAP1_COLOR_4, GL_MAP1_INDEX, GL_MAP1_NORMAL,
-    GL_MAP1_TEXTURE_COORD_1, GL_MAP1_TEXTURE_COORD_2, GL_MAP1_TEXTURE_COORD_3,
-    GL_MAP1_TEXTURE_COORD_4, GL_MAP1_VERTEX_3, GL_MAP1_VERTEX_4, GL_MAP2_COLOR_4, GL_MAP2_INDEX,
-    GL_MAP2_NORMAL, GL_MAP2_TEXTURE_COORD_1, GL_MAP2_TEXTURE_COORD_2, GL_MAP2_TEXTURE_COORD_3,
-    GL_MAP2_TEXTURE_COORD_4, GL_MAP2_VERTEX_3, GL_MAP2_VERTEX_4,
+    GL_ALPHA_TEST,
+    GL_AUTO_NORMAL,
+    GL_BLEND,
+    GL_COLOR_MATERIAL,
+    GL_CULL_FACE,
+    GL_DEPTH_TEST,
+    GL_DITHER,
+    GL_FOG,
+    GL_LIGHTING,
+    GL_LINE_SMOOTH,
+    GL_LINE_STIPPLE,
+    GL_COLOR_LOGIC_OP,
+    GL_NORMALIZE,
+    GL_POINT_SMOOTH,
+    GL_POLYGON_OFFSET_FILL,
+    GL_POLYGON_OFFSET_LINE,
+    GL_POLYGON_OFFSET_POINT,
+    GL_POLYGON_SMOOTH,
+    GL_POLYGON_STIPPLE,
+    GL_SCISSOR_TEST,
+    GL_STENCIL_TEST,
+    GL_TEXTURE_1D,
+    GL_TEXTURE_2D,
+    GL_TEXTURE_GEN_S,
+    GL_TEXTURE_GEN_T,
+    GL_TEXTURE_GEN_R,
+    GL_TEXTURE_GEN_Q,
+    GL_LIGHT0,
+    GL_LIGHT1,
+    GL_LIGHT2,
+    GL_LIGHT3,
+    GL_LIGHT4,
+    GL_LIGHT5,
+    GL_LIGHT6,
+    GL_LIGHT7,
+    GL_MAP1_COLOR_4,
+    GL_MAP1_INDEX,
+    GL_MAP1_NORMAL,
+    GL_MAP1_TEXTURE_COORD_1,
+    GL_MAP1_TEXTURE_COORD_2,
+    GL_MAP1_TEXTURE_COORD_3,
+    GL_MAP1_TEXTURE_COORD_4,
+    GL_MAP1_VERTEX_3,
+    GL_MAP1_VERTEX_4,
+    GL_MAP2_COLOR_4,
+    GL_MAP2_INDEX,
+    GL_MAP2_NORMAL,
+    GL_MAP2_TEXTURE_COORD_1,
+    GL_MAP2_TEXTURE_COORD_2,
+    GL_MAP2_TEXTURE_COORD_3,
+    GL_MAP2_TEXTURE_COORD_4,
+    GL_MAP2_VERTEX_3,
+    GL_MAP2_VERTEX_4,
 };
 
 }  // namespace
@@ -435,15 +489,15 @@ Vec4 Context::lit_colour(const Vec4& eye, const Vec3& n, int face) const
         if (l.spot_cutoff != 180) {
             const Vec3 d = normalised(l.spot_direction);
             const float cosine = -dot3(to_light, d);
-            const float limit = float(std::cos(double(l.spot_cutoff) * 3.14159265358979323846 / 180));
+            const float limit =
+                float(std::cos(double(l.spot_cutoff) * 3.14159265358979323846 / 180));
             spot = cosine < limit ? 0 : std::pow(std::max(cosine, 0.0f), l.spot_exponent);
         }
         const float diffuse = std::max(dot3(n, to_light), 0.0f);
         float specular = 0;
         if (diffuse > 0) {
-            Vec3 half = s.lighting.local_viewer
-                            ? Vec3{to_light[0], to_light[1], to_light[2]}
-                            : Vec3{to_light[0], to_light[1], to_light[2] + 1};
+            Vec3 half = s.lighting.local_viewer ? Vec3{to_light[0], to_light[1], to_light[2]}
+                                                : Vec3{to_light[0], to_light[1], to_light[2] + 1};
             if (s.lighting.local_viewer) {
                 const Vec3 to_eye = normalised({-v[0], -v[1], -v[2]});
                 for (int k = 0; k < 3; ++k)
@@ -586,8 +640,7 @@ void Context::end()
             std::vector<const ProcessedVertex*> p;
             for (const ProcessedVertex& corner : v)
                 p.push_back(&corner);
-            emit(p.data(), int(n), v[0],
-                 (signed_area(p) > 0) == (s.polygon.front_face == GL_CCW));
+            emit(p.data(), int(n), v[0], (signed_area(p) > 0) == (s.polygon.front_face == GL_CCW));
         }
         break;
     default: break;
@@ -646,8 +699,10 @@ void Context::assemble_line(const ProcessedVertex& a, const ProcessedVertex& b,
     state.stipple = false;
     start_batch(PrimitiveKind::lines, state, 2);
     const bool flat = s.lighting.shade_model == GL_FLAT;
-    batch_.vertices.push_back({a.clip, flat ? provoking.front : a.front, a.texture, a.fog_distance});
-    batch_.vertices.push_back({b.clip, flat ? provoking.front : b.front, b.texture, b.fog_distance});
+    batch_.vertices.push_back(
+        {a.clip, flat ? provoking.front : a.front, a.texture, a.fog_distance});
+    batch_.vertices.push_back(
+        {b.clip, flat ? provoking.front : b.front, b.texture, b.fog_distance});
 }
 
 void Context::assemble_point(const ProcessedVertex& a)
@@ -674,8 +729,8 @@ DrawState Context::draw_state() const
         const bool enabled = dimensions == 2 ? s.texture.enabled_2d : s.texture.enabled_1d;
         const TextureImage& image = images[dimensions - 1];
         const TextureParameterState& p = s.texture.parameters[dimensions - 1];
-        const bool complete = image.width > 0 &&
-                              (!uses_mipmaps(p.min_filter) || (image.width == 1 && image.height == 1));
+        const bool complete = image.width > 0 && (!uses_mipmaps(p.min_filter) ||
+                                                  (image.width == 1 && image.height == 1));
         if (!enabled || !complete)
             continue;
         d.texture_dimensions = dimensions;

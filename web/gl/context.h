@@ -23,7 +23,7 @@ struct Light {
     Vec4 ambient{0, 0, 0, 1};
     Vec4 diffuse{0, 0, 0, 1};
     Vec4 specular{0, 0, 0, 1};
-    Vec4 position{0, 0, 1, 0};     // eye coordinates
+    Vec4 position{0, 0, 1, 0};      // eye coordinates
     Vec3 spot_direction{0, 0, -1};  // eye coordinates
     float spot_exponent = 0;
     float spot_cutoff = 180;

@@ -19,7 +19,10 @@ using gl11::Vec4;
 
 namespace {
 
-Context& gl() { return gl11::context(); }
+Context& gl()
+{
+    return gl11::context();
+}
 
 constexpr int max_eval_order = 30;  // GL_MAX_EVAL_ORDER, as Mesa has it
 constexpr int max_texture_size = 2048;
@@ -42,15 +45,23 @@ void vertex_command(F f)
 }
 
 // A query: never compiled, an error between glBegin and glEnd.
-bool query_allowed() { return gl().outside_begin_end(); }
+bool query_allowed()
+{
+    return gl().outside_begin_end();
+}
 
 // How many values a glLight, glMaterial, glFog or glLightModel parameter takes.
 size_t light_values(GLenum pname)
 {
     switch (pname) {
-    case GL_AMBIENT: case GL_DIFFUSE: case GL_SPECULAR: case GL_POSITION: case GL_EMISSION:
-    case GL_AMBIENT_AND_DIFFUSE: case GL_FOG_COLOR: case GL_LIGHT_MODEL_AMBIENT:
-        return 4;
+    case GL_AMBIENT:
+    case GL_DIFFUSE:
+    case GL_SPECULAR:
+    case GL_POSITION:
+    case GL_EMISSION:
+    case GL_AMBIENT_AND_DIFFUSE:
+    case GL_FOG_COLOR:
+    case GL_LIGHT_MODEL_AMBIENT: return 4;
     case GL_SPOT_DIRECTION: return 3;
     default: return 1;
     }
@@ -84,9 +95,15 @@ void multiply(const gl11::Mat4& m)
     state_command([=](Context& c) { c.multiply(m); });
 }
 
-bool valid_depth_func(GLenum func) { return func >= GL_NEVER && func <= GL_ALWAYS; }
+bool valid_depth_func(GLenum func)
+{
+    return func >= GL_NEVER && func <= GL_ALWAYS;
+}
 
-bool is_face(GLenum face) { return face == GL_FRONT || face == GL_BACK || face == GL_FRONT_AND_BACK; }
+bool is_face(GLenum face)
+{
+    return face == GL_FRONT || face == GL_BACK || face == GL_FRONT_AND_BACK;
+}
 
 // A texture target's index into the context's images and parameters, or -1.
 int texture_index(GLenum target)
@@ -94,7 +111,10 @@ int texture_index(GLenum target)
     return target == GL_TEXTURE_1D ? 0 : target == GL_TEXTURE_2D ? 1 : -1;
 }
 
-bool power_of_two(int n) { return n > 0 && (n & (n - 1)) == 0; }
+bool power_of_two(int n)
+{
+    return n > 0 && (n & (n - 1)) == 0;
+}
 
 void tex_image(GLenum target, GLint level, GLint internal_format, GLsizei width, GLsizei height,
                GLint border, GLenum format, GLenum type, const void* pixels)
@@ -108,8 +128,8 @@ void tex_image(GLenum target, GLint level, GLint internal_format, GLsizei width,
     // The pixels are unpacked now, also into a list being compiled.
     gl11::TextureImage image;
     if (status == GL_NO_ERROR)
-        status = gl11::unpack_texture(gl(), internal_format, width, height, format, type, pixels,
-                                      image);
+        status =
+            gl11::unpack_texture(gl(), internal_format, width, height, format, type, pixels, image);
     state_command([=](Context& c) {
         if (status != GL_NO_ERROR)
             return c.error(status);
@@ -135,7 +155,10 @@ bool map_target(GLenum target, GLenum first, int& index, int& dimension)
 }
 
 // Rounds a colour or depth query to GL's integer mapping of [-1, 1].
-GLint colour_integer(double value) { return GLint(std::lround(value * 2147483647.0)); }
+GLint colour_integer(double value)
+{
+    return GLint(std::lround(value * 2147483647.0));
+}
 
 bool is_colour_query(GLenum pname)
 {
@@ -155,7 +178,9 @@ bool query(GLenum pname, std::vector<double>& out)
     case GL_MODELVIEW_MATRIX: matrix(c.modelview()); return true;
     case GL_PROJECTION_MATRIX: matrix(c.projection()); return true;
     case GL_TEXTURE_MATRIX: matrix(c.texture_matrix()); return true;
-    case GL_VIEWPORT: out.assign(s.viewport.viewport.begin(), s.viewport.viewport.end()); return true;
+    case GL_VIEWPORT:
+        out.assign(s.viewport.viewport.begin(), s.viewport.viewport.end());
+        return true;
     case GL_MATRIX_MODE: values({double(s.transform.matrix_mode)}); return true;
     case GL_MODELVIEW_STACK_DEPTH: values({double(c.stack_depth(GL_MODELVIEW))}); return true;
     case GL_PROJECTION_STACK_DEPTH: values({double(c.stack_depth(GL_PROJECTION))}); return true;
@@ -182,10 +207,14 @@ bool query(GLenum pname, std::vector<double>& out)
     case GL_DEPTH_WRITEMASK: values({double(s.depth.mask)}); return true;
     case GL_CULL_FACE_MODE: values({double(s.polygon.cull_face)}); return true;
     case GL_FRONT_FACE: values({double(s.polygon.front_face)}); return true;
-    case GL_POLYGON_MODE: values({double(s.polygon.mode[0]), double(s.polygon.mode[1])}); return true;
+    case GL_POLYGON_MODE:
+        values({double(s.polygon.mode[0]), double(s.polygon.mode[1])});
+        return true;
     case GL_SHADE_MODEL: values({double(s.lighting.shade_model)}); return true;
     case GL_COLOR_MATERIAL_FACE: values({double(s.lighting.colour_material_face)}); return true;
-    case GL_COLOR_MATERIAL_PARAMETER: values({double(s.lighting.colour_material_mode)}); return true;
+    case GL_COLOR_MATERIAL_PARAMETER:
+        values({double(s.lighting.colour_material_mode)});
+        return true;
     case GL_LIGHT_MODEL_AMBIENT: vec4(s.lighting.model_ambient); return true;
     case GL_LIGHT_MODEL_TWO_SIDE: values({double(s.lighting.two_side)}); return true;
     case GL_LIGHT_MODEL_LOCAL_VIEWER: values({double(s.lighting.local_viewer)}); return true;
@@ -247,7 +276,8 @@ void GLAPIENTRY glGetIntegerv(GLenum pname, GLint* params)
     if (!query(pname, values))
         return gl().error(GL_INVALID_ENUM);
     for (size_t i = 0; i < values.size(); ++i)
-        params[i] = is_colour_query(pname) ? colour_integer(values[i]) : GLint(std::lround(values[i]));
+        params[i] =
+            is_colour_query(pname) ? colour_integer(values[i]) : GLint(std::lround(values[i]));
 }
 
 GLboolean GLAPIENTRY glIsEnabled(GLenum cap)
@@ -378,9 +408,12 @@ void GLAPIENTRY glPixelStorei(GLenum pname, GLint param)
         return;
     case GL_UNPACK_LSB_FIRST: c.unpack.lsb_first = param != 0; return;
     case GL_UNPACK_SWAP_BYTES: c.unpack.swap_bytes = param != 0; return;
-    case GL_PACK_ALIGNMENT: case GL_PACK_ROW_LENGTH: case GL_PACK_SKIP_ROWS:
-    case GL_PACK_SKIP_PIXELS: case GL_PACK_LSB_FIRST: case GL_PACK_SWAP_BYTES:
-        return;  // nothing is read back
+    case GL_PACK_ALIGNMENT:
+    case GL_PACK_ROW_LENGTH:
+    case GL_PACK_SKIP_ROWS:
+    case GL_PACK_SKIP_PIXELS:
+    case GL_PACK_LSB_FIRST:
+    case GL_PACK_SWAP_BYTES: return;  // nothing is read back
     default: c.error(GL_INVALID_ENUM);
     }
 }
@@ -390,12 +423,14 @@ void GLAPIENTRY glPixelStorei(GLenum pname, GLint param)
 void GLAPIENTRY glClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a)
 {
     auto clamp = [](float x) { return std::min(1.0f, std::max(0.0f, x)); };
-    state_command([=](Context& c) { c.s.colour_buffer.clear = {clamp(r), clamp(g), clamp(b), clamp(a)}; });
+    state_command(
+        [=](Context& c) { c.s.colour_buffer.clear = {clamp(r), clamp(g), clamp(b), clamp(a)}; });
 }
 
 void GLAPIENTRY glClearDepth(GLclampd depth)
 {
-    state_command([=](Context& c) { c.s.depth.clear = float(std::min(1.0, std::max(0.0, depth))); });
+    state_command(
+        [=](Context& c) { c.s.depth.clear = float(std::min(1.0, std::max(0.0, depth))); });
 }
 
 void GLAPIENTRY glClear(GLbitfield mask)
@@ -482,9 +517,15 @@ void GLAPIENTRY glRotated(GLdouble angle, GLdouble x, GLdouble y, GLdouble z)
     multiply(gl11::rotation(angle, x, y, z));
 }
 
-void GLAPIENTRY glScalef(GLfloat x, GLfloat y, GLfloat z) { multiply(gl11::scaling(x, y, z)); }
+void GLAPIENTRY glScalef(GLfloat x, GLfloat y, GLfloat z)
+{
+    multiply(gl11::scaling(x, y, z));
+}
 
-void GLAPIENTRY glScaled(GLdouble x, GLdouble y, GLdouble z) { multiply(gl11::scaling(x, y, z)); }
+void GLAPIENTRY glScaled(GLdouble x, GLdouble y, GLdouble z)
+{
+    multiply(gl11::scaling(x, y, z));
+}
 
 void GLAPIENTRY glTranslatef(GLfloat x, GLfloat y, GLfloat z)
 {
@@ -550,29 +591,68 @@ void GLAPIENTRY glEnd(void)
     vertex_command([](Context& c) { c.end(); });
 }
 
-void GLAPIENTRY glVertex2f(GLfloat x, GLfloat y) { vertex(x, y, 0); }
-void GLAPIENTRY glVertex2fv(const GLfloat* v) { vertex(v[0], v[1], 0); }
-void GLAPIENTRY glVertex2i(GLint x, GLint y) { vertex(GLfloat(x), GLfloat(y), 0); }
-void GLAPIENTRY glVertex2d(GLdouble x, GLdouble y) { vertex(GLfloat(x), GLfloat(y), 0); }
-void GLAPIENTRY glVertex3f(GLfloat x, GLfloat y, GLfloat z) { vertex(x, y, z); }
-void GLAPIENTRY glVertex3fv(const GLfloat* v) { vertex(v[0], v[1], v[2]); }
+void GLAPIENTRY glVertex2f(GLfloat x, GLfloat y)
+{
+    vertex(x, y, 0);
+}
+void GLAPIENTRY glVertex2fv(const GLfloat* v)
+{
+    vertex(v[0], v[1], 0);
+}
+void GLAPIENTRY glVertex2i(GLint x, GLint y)
+{
+    vertex(GLfloat(x), GLfloat(y), 0);
+}
+void GLAPIENTRY glVertex2d(GLdouble x, GLdouble y)
+{
+    vertex(GLfloat(x), GLfloat(y), 0);
+}
+void GLAPIENTRY glVertex3f(GLfloat x, GLfloat y, GLfloat z)
+{
+    vertex(x, y, z);
+}
+void GLAPIENTRY glVertex3fv(const GLfloat* v)
+{
+    vertex(v[0], v[1], v[2]);
+}
 void GLAPIENTRY glVertex3d(GLdouble x, GLdouble y, GLdouble z)
 {
     vertex(GLfloat(x), GLfloat(y), GLfloat(z));
 }
-void GLAPIENTRY glVertex4f(GLfloat x, GLfloat y, GLfloat z, GLfloat w) { vertex(x, y, z, w); }
+void GLAPIENTRY glVertex4f(GLfloat x, GLfloat y, GLfloat z, GLfloat w)
+{
+    vertex(x, y, z, w);
+}
 
-void GLAPIENTRY glNormal3f(GLfloat x, GLfloat y, GLfloat z) { normal(x, y, z); }
-void GLAPIENTRY glNormal3fv(const GLfloat* v) { normal(v[0], v[1], v[2]); }
+void GLAPIENTRY glNormal3f(GLfloat x, GLfloat y, GLfloat z)
+{
+    normal(x, y, z);
+}
+void GLAPIENTRY glNormal3fv(const GLfloat* v)
+{
+    normal(v[0], v[1], v[2]);
+}
 void GLAPIENTRY glNormal3d(GLdouble x, GLdouble y, GLdouble z)
 {
     normal(GLfloat(x), GLfloat(y), GLfloat(z));
 }
 
-void GLAPIENTRY glColor3f(GLfloat r, GLfloat g, GLfloat b) { colour(r, g, b, 1); }
-void GLAPIENTRY glColor3fv(const GLfloat* v) { colour(v[0], v[1], v[2], 1); }
-void GLAPIENTRY glColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) { colour(r, g, b, a); }
-void GLAPIENTRY glColor4fv(const GLfloat* v) { colour(v[0], v[1], v[2], v[3]); }
+void GLAPIENTRY glColor3f(GLfloat r, GLfloat g, GLfloat b)
+{
+    colour(r, g, b, 1);
+}
+void GLAPIENTRY glColor3fv(const GLfloat* v)
+{
+    colour(v[0], v[1], v[2], 1);
+}
+void GLAPIENTRY glColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a)
+{
+    colour(r, g, b, a);
+}
+void GLAPIENTRY glColor4fv(const GLfloat* v)
+{
+    colour(v[0], v[1], v[2], v[3]);
+}
 
 void GLAPIENTRY glTexCoord1f(GLfloat s)
 {
@@ -707,7 +787,10 @@ void GLAPIENTRY glFogf(GLenum pname, GLfloat param)
     glFogfv(pname, &param);
 }
 
-void GLAPIENTRY glFogi(GLenum pname, GLint param) { glFogf(pname, GLfloat(param)); }
+void GLAPIENTRY glFogi(GLenum pname, GLint param)
+{
+    glFogf(pname, GLfloat(param));
+}
 
 // Textures ---------------------------------------------------------------------
 
@@ -848,7 +931,10 @@ void GLAPIENTRY glTexGeni(GLenum coord, GLenum pname, GLint param)
     glTexGenfv(coord, pname, &value);
 }
 
-void GLAPIENTRY glTexGenf(GLenum coord, GLenum pname, GLfloat param) { glTexGeni(coord, pname, GLint(param)); }
+void GLAPIENTRY glTexGenf(GLenum coord, GLenum pname, GLfloat param)
+{
+    glTexGeni(coord, pname, GLint(param));
+}
 
 // Evaluators -------------------------------------------------------------------
 
@@ -986,9 +1072,15 @@ GLboolean GLAPIENTRY glIsList(GLuint list)
     return gl().is_list(list) ? GL_TRUE : GL_FALSE;
 }
 
-void GLAPIENTRY glNewList(GLuint list, GLenum mode) { gl().new_list(list, mode); }
+void GLAPIENTRY glNewList(GLuint list, GLenum mode)
+{
+    gl().new_list(list, mode);
+}
 
-void GLAPIENTRY glEndList(void) { gl().end_list(); }
+void GLAPIENTRY glEndList(void)
+{
+    gl().end_list();
+}
 
 void GLAPIENTRY glCallList(GLuint list)
 {

@@ -8,7 +8,17 @@ namespace gl11 {
 
 namespace {
 
-enum MapIndex { colour_4, index, normal, texture_1, texture_2, texture_3, texture_4, vertex_3, vertex_4 };
+enum MapIndex {
+    colour_4,
+    index,
+    normal,
+    texture_1,
+    texture_2,
+    texture_3,
+    texture_4,
+    vertex_3,
+    vertex_4
+};
 
 // The Bernstein basis of degree order - 1 at t and its derivative.
 void bernstein(int order, double t, double* basis, double* derivative)
@@ -165,7 +175,10 @@ void Context::eval_coord1(float u)
     s.current = saved;
 }
 
-void Context::eval_coord2(float u, float v) { eval2(u, v); }
+void Context::eval_coord2(float u, float v)
+{
+    eval2(u, v);
+}
 
 void Context::eval2(float u, float v)
 {
@@ -206,7 +219,10 @@ float grid_point(int i, int n, const float range[2])
 
 }  // namespace
 
-void Context::eval_point1(int i) { eval_coord1(grid_point(i, s.eval.grid1_n, s.eval.grid1_u)); }
+void Context::eval_point1(int i)
+{
+    eval_coord1(grid_point(i, s.eval.grid1_n, s.eval.grid1_u));
+}
 
 void Context::eval_point2(int i, int j)
 {

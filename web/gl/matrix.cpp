@@ -21,8 +21,8 @@ Vec4 operator*(const Mat4& a, const Vec4& v)
 {
     Vec4 result{};
     for (int row = 0; row < 4; ++row)
-        result[size_t(row)] = a.at(row, 0) * v[0] + a.at(row, 1) * v[1] + a.at(row, 2) * v[2] +
-                              a.at(row, 3) * v[3];
+        result[size_t(row)] =
+            a.at(row, 0) * v[0] + a.at(row, 1) * v[1] + a.at(row, 2) * v[2] + a.at(row, 3) * v[3];
     return result;
 }
 

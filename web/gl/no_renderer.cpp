@@ -4,6 +4,9 @@
 
 namespace gl11 {
 
-Renderer* platform_renderer() { return nullptr; }
+Renderer* platform_renderer()
+{
+    return nullptr;
+}
 
 }  // namespace gl11

@@ -8,26 +8,49 @@ namespace gl11 {
 int base_components(GLint f)
 {
     switch (f) {
-    case 1: case GL_LUMINANCE: case GL_LUMINANCE4: case GL_LUMINANCE8: case GL_LUMINANCE12:
-    case GL_LUMINANCE16:
-        return 1;
-    case 2: case GL_LUMINANCE_ALPHA: case GL_LUMINANCE4_ALPHA4: case GL_LUMINANCE6_ALPHA2:
-    case GL_LUMINANCE8_ALPHA8: case GL_LUMINANCE12_ALPHA4: case GL_LUMINANCE12_ALPHA12:
-    case GL_LUMINANCE16_ALPHA16:
-        return 2;
-    case 3: case GL_RGB: case GL_R3_G3_B2: case GL_RGB4: case GL_RGB5: case GL_RGB8: case GL_RGB10:
-    case GL_RGB12: case GL_RGB16:
-        return 3;
-    case 4: case GL_RGBA: case GL_RGBA2: case GL_RGBA4: case GL_RGB5_A1: case GL_RGBA8:
-    case GL_RGB10_A2: case GL_RGBA12: case GL_RGBA16:
-        return 4;
-    case GL_INTENSITY: case GL_INTENSITY4: case GL_INTENSITY8: case GL_INTENSITY12:
-    case GL_INTENSITY16:
-        return 5;
-    case GL_ALPHA: case GL_ALPHA4: case GL_ALPHA8: case GL_ALPHA12: case GL_ALPHA16:
-        return -1;
-    default:
-        return 0;
+    case 1:
+    case GL_LUMINANCE:
+    case GL_LUMINANCE4:
+    case GL_LUMINANCE8:
+    case GL_LUMINANCE12:
+    case GL_LUMINANCE16: return 1;
+    case 2:
+    case GL_LUMINANCE_ALPHA:
+    case GL_LUMINANCE4_ALPHA4:
+    case GL_LUMINANCE6_ALPHA2:
+    case GL_LUMINANCE8_ALPHA8:
+    case GL_LUMINANCE12_ALPHA4:
+    case GL_LUMINANCE12_ALPHA12:
+    case GL_LUMINANCE16_ALPHA16: return 2;
+    case 3:
+    case GL_RGB:
+    case GL_R3_G3_B2:
+    case GL_RGB4:
+    case GL_RGB5:
+    case GL_RGB8:
+    case GL_RGB10:
+    case GL_RGB12:
+    case GL_RGB16: return 3;
+    case 4:
+    case GL_RGBA:
+    case GL_RGBA2:
+    case GL_RGBA4:
+    case GL_RGB5_A1:
+    case GL_RGBA8:
+    case GL_RGB10_A2:
+    case GL_RGBA12:
+    case GL_RGBA16: return 4;
+    case GL_INTENSITY:
+    case GL_INTENSITY4:
+    case GL_INTENSITY8:
+    case GL_INTENSITY12:
+    case GL_INTENSITY16: return 5;
+    case GL_ALPHA:
+    case GL_ALPHA4:
+    case GL_ALPHA8:
+    case GL_ALPHA12:
+    case GL_ALPHA16: return -1;
+    default: return 0;
     }
 }
 
@@ -37,7 +60,11 @@ namespace {
 int format_components(GLenum format)
 {
     switch (format) {
-    case GL_RED: case GL_GREEN: case GL_BLUE: case GL_ALPHA: case GL_LUMINANCE: return 1;
+    case GL_RED:
+    case GL_GREEN:
+    case GL_BLUE:
+    case GL_ALPHA:
+    case GL_LUMINANCE: return 1;
     case GL_LUMINANCE_ALPHA: return 2;
     case GL_RGB: return 3;
     case GL_RGBA: return 4;
@@ -63,8 +90,8 @@ std::array<int, 4> to_rgba(GLenum format, const std::uint8_t* p)
 
 }  // namespace
 
-GLenum unpack_texture(const Context& c, GLint internal_format, int width, int height,
-                      GLenum format, GLenum type, const void* pixels, TextureImage& image)
+GLenum unpack_texture(const Context& c, GLint internal_format, int width, int height, GLenum format,
+                      GLenum type, const void* pixels, TextureImage& image)
 {
     const int components = format_components(format);
     if (components == 0)
@@ -81,9 +108,8 @@ GLenum unpack_texture(const Context& c, GLint internal_format, int width, int he
         return GL_NO_ERROR;  // contents undefined: left black
     const int row_pixels = c.unpack.row_length > 0 ? c.unpack.row_length : width;
     const int alignment = c.unpack.alignment;
-    const size_t row_bytes =
-        (size_t(row_pixels) * size_t(components) + size_t(alignment) - 1) / size_t(alignment) *
-        size_t(alignment);
+    const size_t row_bytes = (size_t(row_pixels) * size_t(components) + size_t(alignment) - 1) /
+                             size_t(alignment) * size_t(alignment);
     const auto* bytes = static_cast<const std::uint8_t*>(pixels);
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* row = bytes + (size_t(y) + size_t(c.unpack.skip_rows)) * row_bytes +

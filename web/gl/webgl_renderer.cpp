@@ -108,16 +108,34 @@ GLuint compile(GLenum type, const char* source)
 
 // The fragment shader's uniforms, looked up once.
 enum Uniform : size_t {
-    texturing, image, environment, environment_colour, texture_has, texture_is_intensity, fog,
-    fog_colour, fog_parameters, stipple, stipple_mask, uniform_count
+    texturing,
+    image,
+    environment,
+    environment_colour,
+    texture_has,
+    texture_is_intensity,
+    fog,
+    fog_colour,
+    fog_parameters,
+    stipple,
+    stipple_mask,
+    uniform_count
 };
-const char* const uniform_names[uniform_count] = {
-    "texturing", "image", "environment", "environment_colour", "texture_has",
-    "texture_is_intensity", "fog", "fog_colour", "fog_parameters", "stipple", "stipple_mask"};
+const char* const uniform_names[uniform_count] = {"texturing",
+                                                  "image",
+                                                  "environment",
+                                                  "environment_colour",
+                                                  "texture_has",
+                                                  "texture_is_intensity",
+                                                  "fog",
+                                                  "fog_colour",
+                                                  "fog_parameters",
+                                                  "stipple",
+                                                  "stipple_mask"};
 
 GLenum webgl_depth_func(DepthFunc f)
 {
-    static const GLenum funcs[] = {GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL,
+    static const GLenum funcs[] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
                                    GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
     return funcs[int(f)];
 }
@@ -209,8 +227,9 @@ private:
                                          reinterpret_cast<void*>(offsetof(RasterVertex, colour)));
         emscripten_glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
                                          reinterpret_cast<void*>(offsetof(RasterVertex, texture)));
-        emscripten_glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride,
-                                         reinterpret_cast<void*>(offsetof(RasterVertex, fog_distance)));
+        emscripten_glVertexAttribPointer(
+            3, 1, GL_FLOAT, GL_FALSE, stride,
+            reinterpret_cast<void*>(offsetof(RasterVertex, fog_distance)));
         for (GLuint attribute = 0; attribute < 4; ++attribute)
             emscripten_glEnableVertexAttribArray(attribute);
 
@@ -242,9 +261,9 @@ private:
         // GL 1.1's GL_CLAMP is drawn as clamping to the edge texel.
         emscripten_glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S,
                                    p.repeat_s ? GL_REPEAT : GL_CLAMP_TO_EDGE);
-        emscripten_glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T,
-                                   p.repeat_t && d.texture_dimensions == 2 ? GL_REPEAT
-                                                                           : GL_CLAMP_TO_EDGE);
+        emscripten_glTexParameteri(
+            GL_TEXTURE_2D, GL_TEXTURE_WRAP_T,
+            p.repeat_t && d.texture_dimensions == 2 ? GL_REPEAT : GL_CLAMP_TO_EDGE);
         emscripten_glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
                                    p.linear_min ? GL_LINEAR : GL_NEAREST);
         emscripten_glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
@@ -253,8 +272,8 @@ private:
         emscripten_glUniform4f(uniform(environment_colour), d.env_colour[0], d.env_colour[1],
                                d.env_colour[2], d.env_colour[3]);
         const bool has_colour = t.components != -1;
-        const bool has_alpha = t.components == 2 || t.components == 4 || t.components == 5 ||
-                               t.components == -1;
+        const bool has_alpha =
+            t.components == 2 || t.components == 4 || t.components == 5 || t.components == -1;
         emscripten_glUniform2i(uniform(texture_has), has_colour, has_alpha);
         emscripten_glUniform1i(uniform(texture_is_intensity), t.components == 5);
     }

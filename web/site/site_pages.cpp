@@ -130,11 +130,16 @@ std::string index_entry(const harness::ListedProgram& program, const std::string
 {
     const std::string name = escaped(program.name);
     return "<li>\n"
-           "<a href=\"" + name + ".html\"><img src=\"gallery/" + escaped(picture) +
+           "<a href=\"" +
+           name + ".html\"><img src=\"gallery/" + escaped(picture) +
            "\" width=\"240\" alt=\"\"><span class=\"title\">" + escaped(program.title) +
            "</span></a>\n"
-           "<p><code>" + name + "</code>: " + escaped(program.shows) + ".</p>\n"
-           "<p class=\"input\">Input: " + escaped(program.input) + ".</p>\n"
+           "<p><code>" +
+           name + "</code>: " + escaped(program.shows) +
+           ".</p>\n"
+           "<p class=\"input\">Input: " +
+           escaped(program.input) +
+           ".</p>\n"
            "</li>\n";
 }
 
