@@ -163,7 +163,9 @@ void measure_web(Report& report, const Options& options,
         if (program.listed.name == "spincube")
             spincube = &program;
     report.add("webmachine", describe_web(pages));
-    report.add("webstartup", measure_web_startup(pages, programs, options.web_runs));
+    WebStartupSections startup = measure_web_startup(pages, programs, options.web_runs);
+    report.add("webstartup", std::move(startup.figures));
+    report.add("websteps", std::move(startup.steps));
     report.add("webframerate", measure_web_frame_rate(pages, spincube));
     report.add("webrest", measure_web_rest(pages, programs));
     report.add("websize", measure_web_size(programs, WEB_SITE_DIR));

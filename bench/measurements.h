@@ -94,8 +94,14 @@ private:
 // describe_machine.cpp: the browser, its WebGL and the compiler.
 Section describe_web(WebPages& pages);
 // measure_web_startup.cpp: 5. each program's page from navigation to its
-// first frame against the bare page, in runs rounds.
-Section measure_web_startup(WebPages& pages, const std::vector<WebProgram>& programs, int runs);
+// first frame against the bare page, in runs rounds; and the steps on the
+// way, page against bare page (medians).
+struct WebStartupSections {
+    Section figures;
+    Section steps;
+};
+WebStartupSections measure_web_startup(WebPages& pages, const std::vector<WebProgram>& programs,
+                                       int runs);
 // measure_web_frame_rate.cpp: 6. spincube's frames against the browser's
 // animation frames on its page.
 Section measure_web_frame_rate(WebPages& pages, const WebProgram* spincube);

@@ -11,13 +11,20 @@ namespace bench {
 namespace {
 
 // The binding the probe calls, and the probe (see web_pages.h). The
-// wrapped calls only count and pass on.
+// wrapped calls only count, or note the time, and pass on.
 const char* const binding = "benchFirstFrame";
 const char* const probe = R"(
 (() => {
   if (!window.WebGL2RenderingContext) return;
   const proto = WebGL2RenderingContext.prototype;
   const counts = window.benchCounts = {clears: 0, draws: 0, flushes: 0};
+  let context_ms = 0;
+  const getContext = HTMLCanvasElement.prototype.getContext;
+  HTMLCanvasElement.prototype.getContext = function () {
+    const context = getContext.apply(this, arguments);
+    if (!context_ms && context instanceof WebGL2RenderingContext) context_ms = performance.now();
+    return context;
+  };
   const wrap = (name, count) => {
     const call = proto[name];
     proto[name] = function () { counts[count] += 1; return call.apply(this, arguments); };
@@ -39,7 +46,7 @@ const char* const probe = R"(
       const resources = performance.getEntriesByType('resource');
       const wasm = resources.find(entry => /\.wasm$/.test(new URL(entry.name).pathname));
       benchFirstFrame(JSON.stringify({
-        ms, clears, draws, width: gl.canvas.width, height: gl.canvas.height,
+        ms, context_ms, clears, draws, width: gl.canvas.width, height: gl.canvas.height,
         depth: !!gl.getContextAttributes().depth,
         html_ms: navigation ? navigation.domContentLoadedEventEnd : 0,
         wasm_ms: wasm ? wasm.responseEnd : 0,
@@ -140,6 +147,7 @@ FirstFrame WebPages::first_frame(const Page& page)
     frame.ms = told.value("ms", 0.0);
     frame.html_ms = told.value("html_ms", 0.0);
     frame.wasm_ms = told.value("wasm_ms", 0.0);
+    frame.context_ms = told.value("context_ms", 0.0);
     frame.clears = told.value("clears", 0);
     frame.draws = told.value("draws", 0);
     frame.width = told.value("width", 0);
@@ -216,10 +224,10 @@ std::vector<WebProgram> survey_web_programs(WebPages& pages,
     return programs;
 }
 
-std::string bare_page(const WebProgram& program)
+std::string bare_page(const WebProgram& program, bool triangle)
 {
-    return format("bare_web.html?width=%d&height=%d&depth=%d", program.listed.width,
-                  program.listed.height, program.depth ? 24 : 0);
+    return format("bare_web.html?width=%d&height=%d&depth=%d%s", program.listed.width,
+                  program.listed.height, program.depth ? 24 : 0, triangle ? "&triangle=1" : "");
 }
 
 }  // namespace bench

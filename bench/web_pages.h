@@ -6,7 +6,8 @@
 // own scripts; nothing in the pages measures anything.
 //
 // The probe wraps the WebGL 2 context's clear, draw and flush calls and
-// counts them; at the page's first flush it notes the time since the
+// counts them, and notes when the first WebGL 2 context is created; at the
+// page's first flush it notes the time since the
 // navigation began (performance.now()) once the task that flushed has
 // returned, a microtask queued at the flush, which is when the canvas
 // holds the frame and the browser shows it: the end of the animation
@@ -33,6 +34,7 @@ struct FirstFrame {
     double ms = 0;  // from the navigation's start to the end of the frame's task
     double html_ms = 0;  // to the document's DOMContentLoaded's end
     double wasm_ms = 0;  // to the end of the .wasm download (0: no .wasm)
+    double context_ms = 0;  // to the page's WebGL 2 context's creation
     int clears = 0;  // WebGL calls before and in that frame
     int draws = 0;
     int width = 0;  // the canvas's backing store
@@ -102,7 +104,7 @@ std::vector<WebProgram> survey_web_programs(WebPages& pages,
                                             const std::vector<harness::ListedProgram>& listed);
 
 // The bare page's path for a program's window: its size in CSS pixels and
-// its depth buffer.
-std::string bare_page(const WebProgram& program);
+// its depth buffer; with triangle, the page draws one triangle too.
+std::string bare_page(const WebProgram& program, bool triangle = false);
 
 }  // namespace bench
