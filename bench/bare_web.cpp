@@ -38,17 +38,19 @@ GLuint compiled(GLenum kind, const char* source)
 void draw_triangle()
 {
     GLuint program = emscripten_glCreateProgram();
-    emscripten_glAttachShader(program, compiled(GL_VERTEX_SHADER, "#version 300 es\n"
-                                                                  "in vec2 at;\n"
-                                                                  "void main() {\n"
-                                                                  "  gl_Position = vec4(at, 0, 1);\n"
-                                                                  "}\n"));
-    emscripten_glAttachShader(program, compiled(GL_FRAGMENT_SHADER, "#version 300 es\n"
-                                                                    "precision mediump float;\n"
-                                                                    "out vec4 colour;\n"
-                                                                    "void main() {\n"
-                                                                    "  colour = vec4(1);\n"
-                                                                    "}\n"));
+    emscripten_glAttachShader(program, compiled(GL_VERTEX_SHADER,
+                                                "#version 300 es\n"
+                                                "in vec2 at;\n"
+                                                "void main() {\n"
+                                                "  gl_Position = vec4(at, 0, 1);\n"
+                                                "}\n"));
+    emscripten_glAttachShader(program, compiled(GL_FRAGMENT_SHADER,
+                                                "#version 300 es\n"
+                                                "precision mediump float;\n"
+                                                "out vec4 colour;\n"
+                                                "void main() {\n"
+                                                "  colour = vec4(1);\n"
+                                                "}\n"));
     emscripten_glBindAttribLocation(program, 0, "at");
     emscripten_glLinkProgram(program);
     GLint linked = GL_FALSE;
@@ -100,7 +102,8 @@ int main(int argc, char** argv)
     attributes.stencil = false;
     attributes.antialias = false;
     attributes.preserveDrawingBuffer = true;
-    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context("#canvas", &attributes);
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context =
+        emscripten_webgl_create_context("#canvas", &attributes);
     if (context <= 0) {
         std::fprintf(stderr, "bare_web: cannot create a WebGL 2 context\n");
         return 1;

@@ -42,8 +42,8 @@ const char* const usage =
     "[--template FILE]";
 
 // The sections of the native programs, which --web keeps as they were.
-const char* const native_sections[] = {"machine", "startup", "breakdown", "phases", "glx",
-                                       "framerate", "cpu", "memory", "summary"};
+const char* const native_sections[] = {"machine",   "startup", "breakdown", "phases", "glx",
+                                       "framerate", "cpu",     "memory",    "summary"};
 
 struct Options {
     int runs = 20;      // start-up runs per program
@@ -172,8 +172,7 @@ void measure_web(Report& report, const Options& options,
     double run_seconds = std::chrono::duration<double>(harness::Clock::now() - started).count();
     std::vector<std::string> misses(report.misses().begin() + long(earlier_misses),
                                     report.misses().end());
-    report.add("websummary",
-               summary_section(misses, run_seconds, load_at_start, load_average()));
+    report.add("websummary", summary_section(misses, run_seconds, load_at_start, load_average()));
 }
 
 int run(int argc, char** argv)

@@ -9,8 +9,8 @@
 #include "measurements.h"
 
 #include <chrono>
-#include <stdexcept>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 namespace bench {
@@ -76,8 +76,8 @@ Section measure_web_rest(WebPages& pages, const std::vector<WebProgram>& program
 
     Section section;
     std::ostringstream out;
-    out << "| Program | Script over " << rest_seconds << " s, ms (0) | Tasks over "
-        << rest_seconds << " s, ms | Frames drawn |\n|---|---|---|---|\n";
+    out << "| Program | Script over " << rest_seconds << " s, ms (0) | Tasks over " << rest_seconds
+        << " s, ms | Frames drawn |\n|---|---|---|---|\n";
     double most_script = 0;
     for (const WebProgram& program : programs) {
         if (program.listed.animated)
@@ -97,8 +97,8 @@ Section measure_web_rest(WebPages& pages, const std::vector<WebProgram>& program
         }
         auto spent = [&](const char* metric) {
             if (!found->start.count(metric) || !found->end.count(metric))
-                throw std::runtime_error(std::string("the browser gives no ") + metric +
-                                         " for " + name + "'s page");
+                throw std::runtime_error(std::string("the browser gives no ") + metric + " for " +
+                                         name + "'s page");
             return 1000.0 * (found->end.at(metric) - found->start.at(metric));
         };
         double script = spent("ScriptDuration");
@@ -106,14 +106,15 @@ Section measure_web_rest(WebPages& pages, const std::vector<WebProgram>& program
         most_script = std::max(most_script, script);
         bool met = script == 0 && drawn == 0;
         if (!met)
-            section.misses.push_back(format("%s's page ran script for %.3f ms at rest and drew %d "
-                                            "frames",
-                                            name.c_str(), script, drawn));
-        out << "| " << name << " | " << format("%.3f", script) << (met ? "" : " **not 0**")
-            << " | " << format("%.3f", spent("TaskDuration")) << " | " << drawn << " |\n";
+            section.misses.push_back(
+                format("%s's page ran script for %.3f ms at rest and drew %d "
+                       "frames",
+                       name.c_str(), script, drawn));
+        out << "| " << name << " | " << format("%.3f", script) << (met ? "" : " **not 0**") << " | "
+            << format("%.3f", spent("TaskDuration")) << " | " << drawn << " |\n";
     }
-    out << format("\nMost script time at rest: %.3f ms (", most_script)
-        << verdict(most_script == 0) << ").\n";
+    out << format("\nMost script time at rest: %.3f ms (", most_script) << verdict(most_script == 0)
+        << ").\n";
     section.text = out.str();
     return section;
 }

@@ -29,7 +29,8 @@ long gzipped_bytes(const std::string& path)
 
 bool ends_with(const std::string& text, const std::string& end)
 {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 }  // namespace
@@ -68,8 +69,8 @@ Section measure_web_size(const std::vector<WebProgram>& programs, const std::str
         bool met = total <= download_bound_kb;
         if (!met)
             section.misses.push_back(format("%s's page downloads %.1f KB", name.c_str(), total));
-        out << "| " << name << " | " << format("%.1f | %.1f | %.1f | %.1f | %.1f", html, js, wasm,
-                                               shared, total)
+        out << "| " << name << " | "
+            << format("%.1f | %.1f | %.1f | %.1f | %.1f", html, js, wasm, shared, total)
             << (met ? "" : " **over**") << " |\n";
     }
     out << format("\nLargest: %.1f KB (", largest) << verdict(largest <= download_bound_kb)

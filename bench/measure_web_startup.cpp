@@ -68,8 +68,7 @@ WebStartupSections measure_web_startup(WebPages& pages, const std::vector<WebPro
     out << "Median (IQR) of " << runs << " runs each, in " << runs << " rounds.\n\n"
         << "| Program | Canvas | Page, ms | Bare page, ms | Bare page + triangle, ms | Page / "
            "bare page (at most "
-        << format("%.2f", web_startup_ratio_bound)
-        << ") | Page / bare page + triangle |\n"
+        << format("%.2f", web_startup_ratio_bound) << ") | Page / bare page + triangle |\n"
         << "|---|---|---|---|---|---|---|\n";
     std::ostringstream steps;
     steps << "| Program |";
@@ -103,8 +102,8 @@ WebStartupSections measure_web_startup(WebPages& pages, const std::vector<WebPro
             << format("%dx%d, %s", program.width, program.height,
                       program.depth ? "depth" : "no depth")
             << " | " << median_iqr(page_ms) << " | " << median_iqr(bare_ms) << " | "
-            << median_iqr(triangle_ms) << " | " << format("%.3f", ratio)
-            << (met ? "" : " **over**") << " | " << format("%.3f", triangle_ratio) << " |\n";
+            << median_iqr(triangle_ms) << " | " << format("%.3f", ratio) << (met ? "" : " **over**")
+            << " | " << format("%.3f", triangle_ratio) << " |\n";
         steps << "| " << name << " |";
         for (int step = 0; step < step_count; ++step)
             steps << format(" %.1f / %.1f |", median(own.ms[program_page][step]),

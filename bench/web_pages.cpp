@@ -91,12 +91,11 @@ WebPages::Page WebPages::open(const std::string& url)
 {
     Page page;
     page.context = browser_->call("Target.createBrowserContext")["browserContextId"];
-    std::string target = browser_->call("Target.createTarget",
-                                        {{"url", "about:blank"}, {"browserContextId", page.context}})
-                             ["targetId"];
-    page.session =
-        browser_->call("Target.attachToTarget", {{"targetId", target}, {"flatten", true}})
-            ["sessionId"];
+    std::string target =
+        browser_->call("Target.createTarget",
+                       {{"url", "about:blank"}, {"browserContextId", page.context}})["targetId"];
+    page.session = browser_->call("Target.attachToTarget",
+                                  {{"targetId", target}, {"flatten", true}})["sessionId"];
     browser_->call("Runtime.enable", {}, page.session);
     browser_->call("Runtime.addBinding", {{"name", binding}}, page.session);
     browser_->call("Page.enable", {}, page.session);

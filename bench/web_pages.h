@@ -17,8 +17,8 @@
 #include <browser_devtools.h>
 #include <browser_site.h>
 
-#include <nlohmann/json.hpp>
 #include <programs.h>
+#include <nlohmann/json.hpp>
 
 #include <condition_variable>
 #include <map>
@@ -31,11 +31,11 @@ namespace bench {
 
 // What the probe saw at the first frame.
 struct FirstFrame {
-    double ms = 0;  // from the navigation's start to the end of the frame's task
-    double html_ms = 0;  // to the document's DOMContentLoaded's end
-    double wasm_ms = 0;  // to the end of the .wasm download (0: no .wasm)
+    double ms = 0;          // from the navigation's start to the end of the frame's task
+    double html_ms = 0;     // to the document's DOMContentLoaded's end
+    double wasm_ms = 0;     // to the end of the .wasm download (0: no .wasm)
     double context_ms = 0;  // to the page's WebGL 2 context's creation
-    int clears = 0;  // WebGL calls before and in that frame
+    int clears = 0;         // WebGL calls before and in that frame
     int draws = 0;
     int width = 0;  // the canvas's backing store
     int height = 0;
@@ -83,7 +83,7 @@ private:
 
     std::mutex mutex_;
     std::condition_variable told_;
-    std::map<std::string, nlohmann::json> frames_;     // session -> the probe's report
+    std::map<std::string, nlohmann::json> frames_;   // session -> the probe's report
     std::map<std::string, std::string> complaints_;  // session -> console errors
 };
 
