@@ -22,7 +22,10 @@ const char* const probe = R"(
   const getContext = HTMLCanvasElement.prototype.getContext;
   HTMLCanvasElement.prototype.getContext = function () {
     const context = getContext.apply(this, arguments);
-    if (!context_ms && context instanceof WebGL2RenderingContext) context_ms = performance.now();
+    // Only the page's canvas: page.js asks a canvas of its own whether
+    // there is WebGL 2 at all.
+    if (!context_ms && this.id === 'canvas' && context instanceof WebGL2RenderingContext)
+      context_ms = performance.now();
     return context;
   };
   const wrap = (name, count) => {

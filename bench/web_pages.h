@@ -6,7 +6,8 @@
 // own scripts; nothing in the pages measures anything.
 //
 // The probe wraps the WebGL 2 context's clear, draw and flush calls and
-// counts them, and notes when the first WebGL 2 context is created; at the
+// counts them, and notes when the WebGL 2 context on the page's canvas
+// (#canvas) is created; at the
 // page's first flush it notes the time since the
 // navigation began (performance.now()) once the task that flushed has
 // returned, a microtask queued at the flush, which is when the canvas
@@ -34,7 +35,7 @@ struct FirstFrame {
     double ms = 0;          // from the navigation's start to the end of the frame's task
     double html_ms = 0;     // to the document's DOMContentLoaded's end
     double wasm_ms = 0;     // to the end of the .wasm download (0: no .wasm)
-    double context_ms = 0;  // to the page's WebGL 2 context's creation
+    double context_ms = 0;  // to the WebGL 2 context's creation on #canvas
     int clears = 0;         // WebGL calls before and in that frame
     int draws = 0;
     int width = 0;  // the canvas's backing store
