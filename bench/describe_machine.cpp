@@ -124,3 +124,33 @@ Section describe_machine(const std::vector<MeasuredProgram>& programs)
 }
 
 }  // namespace bench
+
+namespace bench {
+
+Section describe_web(WebPages& pages)
+{
+    // The bare page's context says what WebGL draws with.
+    WebPages::Page page = pages.open_bare("bare_web.html?width=16&height=16&depth=0");
+    pages.first_frame(page);
+    nlohmann::json renderer = pages.evaluate(page, R"(
+(() => {
+  const gl = document.getElementById('canvas').getContext('webgl2');
+  const names = gl.getExtension('WEBGL_debug_renderer_info');
+  return String(gl.getParameter(names ? names.UNMASKED_RENDERER_WEBGL : gl.RENDERER)) + '; ' +
+         String(gl.getParameter(gl.VERSION));
+})()
+)");
+    pages.close(page);
+    std::ostringstream out;
+    out << "| | |\n|---|---|\n"
+        << "| Measured | " << utc_now() << ", on the machine above |\n"
+        << "| Browser | " << pages.version() << " (chromium " << package_version("chromium")
+        << "), headless, private profile, 1600x1200 CSS pixels at a device pixel ratio of 1 |\n"
+        << "| WebGL | " << (renderer.is_string() ? renderer.get<std::string>() : "?") << " |\n"
+        << "| Compiler | " << first_line_of("emcc --version 2>/dev/null") << " (emscripten "
+        << package_version("emscripten") << "), Release build (-O3) |\n"
+        << "| Server | the harness's static server on 127.0.0.1, the files as they are |\n";
+    return {out.str(), {}};
+}
+
+}  // namespace bench

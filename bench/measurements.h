@@ -5,6 +5,7 @@
 #include "measured_programs.h"
 #include "report.h"
 #include "shim_run.h"
+#include "web_pages.h"
 
 #include <harness.h>
 
@@ -87,5 +88,26 @@ private:
     std::atomic<bool> sampling_failed_{false};
     std::thread sampler_;
 };
+
+// The web build's pages, in a headless Chromium (web_pages.h).
+//
+// describe_machine.cpp: the browser, its WebGL and the compiler.
+Section describe_web(WebPages& pages);
+// measure_web_startup.cpp: 5. each program's page from navigation to its
+// first frame against the bare page, in runs rounds; and the steps on the
+// way, page against bare page (medians).
+struct WebStartupSections {
+    Section figures;
+    Section steps;
+};
+WebStartupSections measure_web_startup(WebPages& pages, const std::vector<WebProgram>& programs,
+                                       int runs);
+// measure_web_frame_rate.cpp: 6. spincube's frames against the browser's
+// animation frames on its page.
+Section measure_web_frame_rate(WebPages& pages, const WebProgram* spincube);
+// measure_web_rest.cpp: 7. the still programs' pages' script time at rest.
+Section measure_web_rest(WebPages& pages, const std::vector<WebProgram>& programs);
+// measure_web_size.cpp: 8. each program's download, compressed.
+Section measure_web_size(const std::vector<WebProgram>& programs, const std::string& site_dir);
 
 }  // namespace bench

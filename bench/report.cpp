@@ -82,7 +82,18 @@ std::string block(const std::string& release, const std::string& key, const std:
 Report::Report(std::string release, const std::string& previous_document)
     : release_(std::move(release)), kept_(read_blocks(previous_document))
 {
+    previous_ = kept_[release_];
     kept_.erase(release_);
+}
+
+void Report::keep(const std::string& key)
+{
+    auto found = previous_.find(key);
+    if (found == previous_.end())
+        throw std::runtime_error("the previous document has no figures of " + release_ + ", " +
+                                 key + " to keep: run bench/run without --web");
+    kept_[release_][key] = found->second;
+    texts_[key] = "";
 }
 
 void Report::add(const std::string& key, Section section)
@@ -102,8 +113,10 @@ const std::string& Report::text(const std::string& key) const
 std::string Report::fill(const std::string& template_text) const
 {
     Blocks blocks = kept_;
+    auto mine = kept_.find(release_);  // what keep() took, in blocks already
     for (const auto& [key, text] : texts_)
-        blocks[release_][key] = without_trailing_newlines(caption(release_) + text);
+        if (mine == kept_.end() || !mine->second.count(key))
+            blocks[release_][key] = without_trailing_newlines(caption(release_) + text);
 
     std::istringstream lines(template_text);
     std::string document;

@@ -23,6 +23,9 @@ public:
     // block of figures there has no end.
     Report(std::string release, const std::string& previous_document);
     void add(const std::string& key, Section section);
+    // This release's section of that name as the previous document has it
+    // (a run that measures only part keeps the rest); throws if it has none.
+    void keep(const std::string& key);
     // The misses of every section so far, in the order they were added.
     const std::vector<std::string>& misses() const { return misses_; }
     const std::string& text(const std::string& key) const;
@@ -36,8 +39,10 @@ private:
     std::string release_;
     std::map<std::string, std::string> texts_;
     std::vector<std::string> misses_;
-    // The other releases' blocks: release -> key -> body.
+    // The other releases' blocks: release -> key -> body; and this
+    // release's, from the previous document, which keep() takes.
     std::map<std::string, std::map<std::string, std::string>> kept_;
+    std::map<std::string, std::string> previous_;
 };
 
 // The last section: every miss of the run, how long it took and how busy

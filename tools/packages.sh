@@ -65,8 +65,10 @@ windows_packages=(g++-mingw-w64-x86-64-posix wine64)
 # programs' pictures.
 gallery_packages=("${snapshot_packages[@]}" "imagemagick-6.q16|imagemagick-7.q16")
 
-# The benchmarks (BENCHMARKS=ON): the snapshot tool's.
-bench_packages=("${snapshot_packages[@]}")
+# The benchmarks (BENCHMARKS=ON): the snapshot tool's, and for the web
+# pages' the browser tests' (JSON for DevTools, Chromium) and the web
+# build's (Emscripten, highlight.js).
+bench_packages=("${snapshot_packages[@]}" "${browser_test_packages[@]}" emscripten node-highlight.js)
 
 # The web build (./run --web, cmake --preset web): Emscripten, CMake and a
 # native compiler for the host tools (the list's check, the site's pages),
