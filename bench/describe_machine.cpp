@@ -116,8 +116,8 @@ Section describe_machine(const std::vector<MeasuredProgram>& programs)
         << "), private, 2560x1600x24, as the tests use it |\n"
         << "| GL | " << gl << " |\n"
         << "| Mesa | libgl1-mesa-dri " << package_version("libgl1-mesa-dri") << " |\n"
-        << "| GLFW | libglfw3 " << package_version("libglfw3") << "; the programs ran with "
-        << glfw << " |\n"
+        << "| GLFW | libglfw3 " << package_version("libglfw3") << "; the programs ran with " << glfw
+        << " |\n"
         << "| Compiler | " << first_line_of("c++ --version 2>/dev/null")
         << ", Release build (-O3) |\n";
     return {out.str(), {}};

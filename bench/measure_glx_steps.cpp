@@ -76,11 +76,12 @@ std::string least_window_sum(const StepTimes& times)
     for (const std::string& name : times.order)
         if (name != extra[0] && name != extra[1])
             least += median_of(times, name);
-    return format("Opening the window and showing a cleared frame with Xlib and GLX directly, "
-                  "letting glXChooseFBConfig choose and opening no input method: %.1f ms (the "
-                  "sum of the medians of the other rows). Querying every configuration adds "
-                  "%.1f ms to that, and the input method %.1f ms.\n",
-                  least, median_of(times, extra[1]), median_of(times, extra[0]));
+    return format(
+        "Opening the window and showing a cleared frame with Xlib and GLX directly, "
+        "letting glXChooseFBConfig choose and opening no input method: %.1f ms (the "
+        "sum of the medians of the other rows). Querying every configuration adds "
+        "%.1f ms to that, and the input method %.1f ms.\n",
+        least, median_of(times, extra[1]), median_of(times, extra[0]));
 }
 
 }  // namespace

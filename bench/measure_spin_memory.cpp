@@ -107,9 +107,10 @@ Section SpinningPrograms::finish()
             format("spincube's resident memory changed by %+ld KiB between %d s and %d s%s%s",
                    growth[0], first_checkpoint, last_checkpoint, alive ? "" : " (it ended)",
                    spinning_ ? "" : " (its picture did not change: not spinning?)"));
-    out << format("\nspincube's resident memory changed by %+ld KiB between %d s and %d s (a "
-                  "growth of at most %ld KiB: ",
-                  growth[0], first_checkpoint, last_checkpoint, rss_growth_bound_kib)
+    out << format(
+               "\nspincube's resident memory changed by %+ld KiB between %d s and %d s (a "
+               "growth of at most %ld KiB: ",
+               growth[0], first_checkpoint, last_checkpoint, rss_growth_bound_kib)
         << verdict(met)
         << format("); it used %.0f%% of a core meanwhile and its picture ", 100.0 * cpu / seconds)
         << (spinning_ ? "kept changing" : "**did not change**")

@@ -250,7 +250,8 @@ Section breakdown_section(const std::vector<MeasuredProgram>& programs, const St
 {
     std::ostringstream out;
     out << "| Program | Window open: program | bare GLFW | program / bare | Program's GL "
-           "set-up, toolkit's cleared frame | Toolkit's stipple refresh (first draw) | Reshape and scene | Program's "
+           "set-up, toolkit's cleared frame | Toolkit's stipple refresh (first draw) | Reshape and "
+           "scene | Program's "
            "flush (and swap) | Bare GLFW: viewport and clear, flush (and swap) | Bare GLFW + "
            "triangle: viewport, clear and triangle, flush (and swap) |\n"
         << "|---|---|---|---|---|---|---|---|---|---|\n";

@@ -133,10 +133,9 @@ std::string Report::fill(const std::string& template_text) const
         // In name order, which puts Debian 12 before Debian 13.
         for (const auto& [name, bodies] : blocks) {
             auto found = bodies.find(key);
-            std::string body = found != bodies.end()
-                                   ? found->second
-                                   : caption(name) + "Not measured on " + name +
-                                         " yet: bench/run there adds this part.";
+            std::string body = found != bodies.end() ? found->second
+                                                     : caption(name) + "Not measured on " + name +
+                                                           " yet: bench/run there adds this part.";
             document += (first ? "" : "\n") + block(name, key, body);
             first = false;
         }
