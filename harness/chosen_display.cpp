@@ -14,25 +14,27 @@
 namespace harness {
 namespace {
 
-// A window system of this build, and a display name of it that nobody
-// serves.
+// A window system of this build, a display name of it that nobody serves,
+// and whether its screen can be scaled (start's scale other than 1).
 struct WindowSystem {
     const char* kind;
-    std::unique_ptr<Display> (*start)(Gl gl);
+    std::unique_ptr<Display> (*start)(Gl gl, int scale);
     Environment (*environment)(const std::string& display_name);
     const char* unserved_display;
+    bool scales;
 };
 
 // The Wayland display is built only with WAYLAND_TESTS on, the browser's
 // with BROWSER_TESTS.
 const WindowSystem window_systems[] = {
-    {"x11", [](Gl gl) { return start_x11_display(gl); }, x11_environment, ":9999"},
+    {"x11", [](Gl gl, int) { return start_x11_display(gl); }, x11_environment, ":9999", false},
 #ifdef HARNESS_HAS_WAYLAND
-    {"wayland", [](Gl gl) { return start_wayland_display(gl); }, wayland_environment,
-     "wayland-unserved"},
+    {"wayland", [](Gl gl, int scale) { return start_wayland_display(gl, scale); },
+     wayland_environment, "wayland-unserved", true},
 #endif
 #ifdef HARNESS_HAS_BROWSER
-    {"browser", [](Gl gl) { return start_browser_display(gl); }, browser_environment, ":9999"},
+    {"browser", [](Gl gl, int scale) { return start_browser_display(gl, scale); },
+     browser_environment, ":9999", true},
 #endif
 };
 
@@ -57,9 +59,16 @@ std::string display_kind()
     return kind && *kind ? kind : "x11";
 }
 
-std::unique_ptr<Display> start_display(Gl gl)
+std::unique_ptr<Display> start_display(Gl gl, int scale)
 {
-    return chosen().start(gl);
+    if (scale != 1 && !chosen().scales)
+        fail("the " + display_kind() + " display has no scaled screen: see cannot_scale()");
+    return chosen().start(gl, scale);
+}
+
+std::string cannot_scale()
+{
+    return chosen().scales ? "" : "the " + display_kind() + " display has no scaled screen";
 }
 
 Environment no_display_environment()

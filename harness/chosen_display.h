@@ -12,8 +12,11 @@
 
 namespace harness {
 
-// A new private server of the window system that HARNESS_DISPLAY names.
-std::unique_ptr<Display> start_display(Gl gl);
+// A new private server of the window system that HARNESS_DISPLAY names,
+// its screen scaled (2: two pixels to a logical pixel each way) where
+// cannot_scale() is empty.
+std::unique_ptr<Display> start_display(Gl gl, int scale = 1);
+std::string cannot_scale();
 // Which one that is, for messages and skips.
 std::string display_kind();
 
@@ -21,7 +24,7 @@ std::string display_kind();
 // names, or of the one given.
 class Server : public DisplayServer {
 public:
-    explicit Server(Gl gl = Gl::offered) : DisplayServer(start_display(gl)) {}
+    explicit Server(Gl gl = Gl::offered, int scale = 1) : DisplayServer(start_display(gl, scale)) {}
     using DisplayServer::DisplayServer;
 };
 

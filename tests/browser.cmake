@@ -19,9 +19,7 @@ target_compile_definitions(browser_display_test PRIVATE
 add_dependencies(browser_display_test source_copy)
 register_suite(browser_display_test LABEL browser PROCESSORS 2)
 
-# The web build's pages at a device pixel ratio of 2: sizes and the default
-# reshape there.
-add_executable(browser_scaled_test browser_scaled_test.cpp)
-target_link_libraries(browser_scaled_test PRIVATE harness program_list test_pictures
-                      GTest::gtest_main)
-register_suite(browser_scaled_test LABEL browser PROCESSORS 2)
+# The web build's pages at a device pixel ratio of 2: the scaled-screen
+# suite (built in CMakeLists.txt) on the browser display.
+register_suite(scaled_test PREFIX "browser." LABEL browser PROCESSORS 2
+               ENVIRONMENT HARNESS_DISPLAY=browser)

@@ -1,13 +1,14 @@
-// The programs natively on Wayland on an output of scale 2 (sway's): a
-// window keeps its size in logical pixels and gets a framebuffer of twice
-// as many pixels each way. Reshape sizes and mouse positions are that
-// framebuffer's pixels; the default reshape still maps one unit to one
-// logical pixel, while the polygon stipple stays 32 framebuffer pixels.
+// The programs on a screen of scale 2: natively on Wayland on an output of
+// scale 2 (sway's), and the web build's pages at a device pixel ratio of 2.
+// A window keeps its size in logical pixels (a canvas in CSS pixels) and
+// gets a framebuffer (a backing store) of twice as many pixels each way,
+// drawn sharp. Reshape sizes and mouse positions are that framebuffer's
+// pixels; the default reshape still maps one unit to one logical pixel,
+// while the polygon stipple stays 32 framebuffer pixels.
 #include <chosen_display.h>
 #include <harness.h>
 #include <maskfill_model.h>
 #include <programs.h>
-#include <wayland_display.h>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,13 @@ Comparison compare_maskfill(const Image& frame)
 
 class ScaledOutput : public ::testing::Test {
 protected:
+    void SetUp() override
+    {
+        if (std::string why = cannot_scale(); !why.empty())
+            GTEST_SKIP() << why;
+        server.emplace(Gl::offered, scale);
+    }
+
     std::unique_ptr<Program> start(Server& on, const std::string& name)
     {
         auto program = std::make_unique<Program>(on, BUILD_DIR "/" + name);
@@ -40,12 +48,12 @@ protected:
         return program;
     }
 
-    Server server{start_wayland_display(Gl::offered, scale)};
+    std::optional<Server> server;
 };
 
 TEST_F(ScaledOutput, MaskfillShapesCoverTheSameLogicalAreaAsAtScaleOne)
 {
-    auto maskfill = start(server, "maskfill");
+    auto maskfill = start(*server, "maskfill");
     EXPECT_TRUE(eventually_fits(*maskfill, compare_maskfill, "maskfill's shapes at scale 2"));
     EXPECT_EQ(maskfill->errors(), "");
 }
@@ -57,19 +65,21 @@ TEST_F(ScaledOutput, AThreeDimensionalProgramFillsItsWindowSharply)
     const ListedProgram& swatches = listed_program("swatches");
     Image expected;
     {
-        Server unscaled(start_wayland_display(Gl::offered, 1));
+        Server unscaled;
         auto program = start(unscaled, "swatches");
         program->settled_frame();
         expected = resized_picture(*program, swatches.width * scale, swatches.height * scale);
     }
-    auto program = start(server, "swatches");
+    auto program = start(*server, "swatches");
     EXPECT_TRUE(eventually_shows(*program, expected));
     EXPECT_EQ(program->errors(), "");
 }
 
 TEST_F(ScaledOutput, ReshapeSizesAndMousePositionsAreFramebufferPixels)
 {
-    Program probe(server, PROBE_PATH);
+    if (display_kind() == "browser")
+        GTEST_SKIP() << "the site has no page for the toolkit's probe";
+    Program probe(*server, PROBE_PATH);
     probe.find_window(" Toolkit probe ");
     ASSERT_TRUE(probe.wait_for_output("reshape 640 480\ndisplay")) << probe.output();
     probe.sync();

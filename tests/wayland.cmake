@@ -8,12 +8,8 @@ foreach(suite toolkit_test hardening_test)
   register_suite(${suite} PREFIX "wayland." LABEL wayland ENVIRONMENT HARNESS_DISPLAY=wayland)
 endforeach()
 
-# Natively on Wayland on an output of scale 2: sizes, the default reshape
-# and mouse positions there. It starts its own sway, so it runs with the
-# other Wayland suites (`ctest -L wayland`).
-add_executable(scaled_test scaled_test.cpp)
-target_link_libraries(scaled_test PRIVATE harness program_list test_pictures GTest::gtest_main)
-target_compile_definitions(scaled_test PRIVATE BUILD_DIR="${PROJECT_BINARY_DIR}"
-                           PROBE_PATH="$<TARGET_FILE:toolkit_probe>")
-add_dependencies(scaled_test ${program_names} toolkit_probe)
-register_suite(scaled_test PREFIX "wayland." LABEL wayland)
+# Natively on Wayland on an output of scale 2 (the scaled-screen suite,
+# built in CMakeLists.txt): sizes, the default reshape and mouse positions
+# there. It starts its own sway, so it runs with the other Wayland suites
+# (`ctest -L wayland`).
+register_suite(scaled_test PREFIX "wayland." LABEL wayland ENVIRONMENT HARNESS_DISPLAY=wayland)

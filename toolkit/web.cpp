@@ -52,26 +52,24 @@ State state;
 // Any other exception is a fault that ends the program too: nothing of it
 // runs again, and the exception goes on to the page (its error event).
 
+// The JavaScript in EM_JS is no C++: clang-format would split its
+// operators (!== into != =), so each block is left as written.
+// clang-format off
 EM_JS(int, toolkit_web_open_canvas, (int width, int height), {
     var canvas = document.getElementById('canvas');
-    if (!canvas)
-        return 0;
-    var toolkit = Module.toolkit = {canvas : canvas, frame : 0, removers : []};
-    toolkit.call = function(f)
-    {
+    if (!canvas) return 0;
+    var toolkit = Module.toolkit = { canvas: canvas, frame: 0, removers: [] };
+    toolkit.call = function(f) {
         try {
             f.apply(null, Array.prototype.slice.call(arguments, 1));
         } catch (e) {
-            if (e&& e.name == = 'ExitStatus')
-                return;
+            if (e && e.name === 'ExitStatus') return;
             toolkit.close();
             throw e;
         }
     };
-    toolkit.close = function()
-    {
-        if (toolkit.frame)
-            cancelAnimationFrame(toolkit.frame);
+    toolkit.close = function() {
+        if (toolkit.frame) cancelAnimationFrame(toolkit.frame);
         toolkit.frame = 0;
         toolkit.removers.forEach(function(remove) { remove(); });
         toolkit.removers = [];
@@ -83,58 +81,50 @@ EM_JS(int, toolkit_web_open_canvas, (int width, int height), {
     canvas.style.height = '100%';
     canvas.width = Math.round(width * window.devicePixelRatio);
     canvas.height = Math.round(height * window.devicePixelRatio);
-    if (!canvas.hasAttribute('tabindex'))
-        canvas.tabIndex = 0;
-    canvas.focus({preventScroll : true});
+    if (!canvas.hasAttribute('tabindex')) canvas.tabIndex = 0;
+    canvas.focus({ preventScroll: true });
     return 1;
 });
+// clang-format on
 
+// clang-format off
 EM_JS(int, toolkit_web_backing_width, (), { return Module.toolkit.canvas.width; });
 EM_JS(int, toolkit_web_backing_height, (), { return Module.toolkit.canvas.height; });
 
 EM_JS(void, toolkit_web_listen, (), {
     var toolkit = Module.toolkit;
     var canvas = toolkit.canvas;
-    function listen(target, type, handler)
-    {
+    function listen(target, type, handler) {
         target.addEventListener(type, handler);
         toolkit.removers.push(function() { target.removeEventListener(type, handler); });
     }
-    function position(e)
-    {
+    function position(e) {
         var box = canvas.getBoundingClientRect();
         var x = box.width > 0 ? (e.clientX - box.left) * canvas.width / box.width : 0;
         var y = box.height > 0 ? (e.clientY - box.top) * canvas.height / box.height : 0;
-        return [ Math.floor(x), Math.floor(y) ];
+        return [Math.floor(x), Math.floor(y)];
     }
-    listen(
-        canvas, 'keydown', function(e) {
-            if (e.key != = 'Escape')
-                return;
-            e.preventDefault();
-            toolkit.call(_toolkit_web_escape);
-        });
-    listen(
-        canvas, 'mousedown', function(e) {
-            if (e.button > 2)
-                return;
-            e.preventDefault();
-            canvas.focus({preventScroll : true});
-            var at = position(e);
-            toolkit.call(_toolkit_web_button, e.button, 1, at[0], at[1]);
-        });
-    listen(
-        window, 'mouseup', function(e) {
-            if (e.button > 2)
-                return;
-            var at = position(e);
-            toolkit.call(_toolkit_web_button, e.button, 0, at[0], at[1]);
-        });
-    listen(
-        window, 'mousemove', function(e) {
-            var at = position(e);
-            toolkit.call(_toolkit_web_motion, at[0], at[1]);
-        });
+    listen(canvas, 'keydown', function(e) {
+        if (e.key !== 'Escape') return;
+        e.preventDefault();
+        toolkit.call(_toolkit_web_escape);
+    });
+    listen(canvas, 'mousedown', function(e) {
+        if (e.button > 2) return;
+        e.preventDefault();
+        canvas.focus({ preventScroll: true });
+        var at = position(e);
+        toolkit.call(_toolkit_web_button, e.button, 1, at[0], at[1]);
+    });
+    listen(window, 'mouseup', function(e) {
+        if (e.button > 2) return;
+        var at = position(e);
+        toolkit.call(_toolkit_web_button, e.button, 0, at[0], at[1]);
+    });
+    listen(window, 'mousemove', function(e) {
+        var at = position(e);
+        toolkit.call(_toolkit_web_motion, at[0], at[1]);
+    });
     listen(canvas, 'contextmenu', function(e) { e.preventDefault(); });
     var observer = new ResizeObserver(function(entries) {
         var entry = entries[entries.length - 1];
@@ -151,54 +141,60 @@ EM_JS(void, toolkit_web_listen, (), {
                      height);
     });
     try {
-        observer.observe(canvas, {box : 'device-pixel-content-box'});
+        observer.observe(canvas, { box: 'device-pixel-content-box' });
     } catch (e) {
         observer.observe(canvas);
     }
     toolkit.removers.push(function() { observer.disconnect(); });
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, toolkit_web_set_backing_size, (int width, int height), {
     var canvas = Module.toolkit.canvas;
-    if (canvas.width != = width)
-        canvas.width = width;
-    if (canvas.height != = height)
-        canvas.height = height;
+    if (canvas.width !== width) canvas.width = width;
+    if (canvas.height !== height) canvas.height = height;
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, toolkit_web_schedule_frame, (), {
     var toolkit = Module.toolkit;
-    if (toolkit.frame)
-        return;
+    if (toolkit.frame) return;
     toolkit.frame = requestAnimationFrame(function() {
         toolkit.frame = 0;
         toolkit.call(_toolkit_web_frame);
     });
 });
+// clang-format on
 
 // Nothing of the program runs once it has ended: its listeners go, and
 // the frame it asked for.
+// clang-format off
 EM_JS(void, toolkit_web_close_canvas, (), {
-    if (Module.toolkit)
-        Module.toolkit.close();
+    if (Module.toolkit) Module.toolkit.close();
 });
+// clang-format on
 
 // The window's title is the page's: its heading, blanks and all, and the
 // document's title, which the browser shows with blanks collapsed.
+// clang-format off
 EM_JS(void, toolkit_web_set_title, (const char* title), {
     var text = UTF8ToString(title);
     document.title = text;
     var heading = document.getElementById('title');
-    if (heading)
-        heading.textContent = text;
+    if (heading) heading.textContent = text;
 });
+// clang-format on
 
 // The page names the program (Module.thisProgram, which the runtime keeps
 // as thisProgram); its messages begin with that name, as on the desktop.
+// clang-format off
 EM_JS(void, toolkit_web_program_name, (char* name, int size), {
     var program = String(thisProgram || 'program').split('/').pop();
     stringToUTF8(program, name, size);
 });
+// clang-format on
 
 void create_context()
 {
