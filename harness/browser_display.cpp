@@ -670,16 +670,20 @@ new Promise(done => {
              true);
 }
 
-// The page's own task time (its main thread's, as the browser counts it),
-// not the stand-in's.
+// The time the page's main thread spent running its scripts, the
+// program's among them (its WebAssembly, its animation frames, its
+// handlers), as the browser counts it; not the stand-in's. Not the
+// thread's whole task time, which also counts the browser's own
+// housekeeping and the harness's questions to the page: about 1% of a core
+// on a busy machine, with no script of the page running.
 std::optional<double> BrowserDisplay::program_cpu_seconds(WindowId window)
 {
     nlohmann::json metrics =
         browser_->call("Performance.getMetrics", {}, page(window).session)["metrics"];
     for (const auto& metric : metrics)
-        if (metric.value("name", "") == "TaskDuration")
+        if (metric.value("name", "") == "ScriptDuration")
             return metric.value("value", 0.0);
-    fail("the browser reports no task time");
+    fail("the browser reports no script time");
 }
 
 }  // namespace

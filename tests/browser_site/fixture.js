@@ -4,7 +4,8 @@
 // times the device pixel ratio. "still" draws its left half red and its
 // right half blue (the bottom-left quarter green), and on a mouse press a
 // white pixel where the press landed, and rests between; Escape ends it
-// with status 0. "busy" redraws at every animation frame. "failing"
+// with status 0. "busy" redraws at every animation frame, spending a few
+// milliseconds of script on each. "failing"
 // writes two messages and ends with status 3. Without WebGL 2 each fails,
 // saying so in #status alone.
 (function () {
@@ -49,7 +50,12 @@
     fill(0, 0, Math.floor(w / 2), h, 1, 0, 0);
     fill(0, 0, Math.floor(w / 2), Math.floor(h / 2), 0, 1, 0);
     if (pressed) fill(pressed.x, h - 1 - pressed.y, 1, 1, 1, 1, 1);
-    if (behaviour === 'busy' && demo.state === 'running') requestAnimationFrame(draw);
+    if (behaviour === 'busy' && demo.state === 'running') {
+      // As a program that draws a scene at every frame: a few
+      // milliseconds of script a frame.
+      for (var start = performance.now(); performance.now() - start < 3;) fill(0, 0, 1, 1, 0, 0, 1);
+      requestAnimationFrame(draw);
+    }
   }
   var scheduled = false;
   function repaint() {
