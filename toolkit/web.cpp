@@ -62,7 +62,7 @@ EM_JS(int, toolkit_web_open_canvas, (int width, int height), {
         try {
             f.apply(null, Array.prototype.slice.call(arguments, 1));
         } catch (e) {
-            if (e&& e.name == = 'ExitStatus')
+            if (e && e.name == 'ExitStatus')
                 return;
             toolkit.close();
             throw e;
@@ -109,7 +109,7 @@ EM_JS(void, toolkit_web_listen, (), {
     }
     listen(
         canvas, 'keydown', function(e) {
-            if (e.key != = 'Escape')
+            if (e.key != 'Escape')
                 return;
             e.preventDefault();
             toolkit.call(_toolkit_web_escape);
@@ -160,9 +160,9 @@ EM_JS(void, toolkit_web_listen, (), {
 
 EM_JS(void, toolkit_web_set_backing_size, (int width, int height), {
     var canvas = Module.toolkit.canvas;
-    if (canvas.width != = width)
+    if (canvas.width != width)
         canvas.width = width;
-    if (canvas.height != = height)
+    if (canvas.height != height)
         canvas.height = height;
 });
 
