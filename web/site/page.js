@@ -38,6 +38,10 @@
   // A program that ends on an error has drawn nothing worth keeping: its
   // message says what went wrong.
   function ended(exitStatus) {
+    if (exitStatus !== 0 && !hasWebGL2()) {
+      cannotRun(noWebGL2);
+      return;
+    }
     demo.exitStatus = exitStatus;
     status.dataset.exitStatus = exitStatus;
     if (exitStatus !== 0) frame.hidden = true;
@@ -49,6 +53,10 @@
     status.appendChild(again);
   }
 
+  // Whether a context can be made is asked only when the program has
+  // ended on an error (its own line says it could not make one): making a
+  // context of page.js's own before the program's would delay its start.
+  var noWebGL2 = 'This browser cannot run the program: it has no WebGL 2.';
   function hasWebGL2() {
     return !!window.WebGL2RenderingContext &&
       !!document.createElement('canvas').getContext('webgl2');
@@ -138,8 +146,8 @@
     cannotRun('This page cannot run its program when opened from a file: serve it with ./run --web or any web server.');
     return;
   }
-  if (!hasWebGL2()) {
-    cannotRun('This browser cannot run the program: it has no WebGL 2.');
+  if (!window.WebGL2RenderingContext) {
+    cannotRun(noWebGL2);
     return;
   }
   var script = document.createElement('script');
