@@ -13,22 +13,6 @@
 namespace harness {
 namespace {
 
-// A socket rather than two pipes on the browser's descriptors 3 and 4, so
-// that a write to a browser that has gone fails (MSG_NOSIGNAL) instead of
-// ending the harness by SIGPIPE.
-void write_all(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t wrote = send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return;  // gone: the reader sees it, and calls fail then
-        done += size_t(wrote);
-    }
-}
-
 // The last lines of the browser's log, for a failure.
 std::string tail_of(const std::string& path)
 {
@@ -60,6 +44,9 @@ DevTools::DevTools(const std::string& profile_dir, const std::string& log_path,
                    const std::vector<std::string>& flags, EventHandler on_event)
     : log_path_(log_path), on_event_(std::move(on_event))
 {
+    // A socket rather than two pipes on the browser's descriptors 3 and 4,
+    // so that a write to a browser that has gone fails (send_all) instead of
+    // ending the harness by SIGPIPE.
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         fail("cannot make the browser's DevTools connection");
@@ -178,7 +165,7 @@ int DevTools::send(const std::string& method, const nlohmann::json& params,
                               {"params", params.is_null() ? nlohmann::json::object() : params}};
     if (!session.empty())
         message["sessionId"] = session;
-    write_all(commands_, message.dump() + '\0');
+    send_all(commands_, message.dump() + '\0');
     return id;
 }
 

@@ -1,5 +1,6 @@
 #include "browser_site.h"
 #include "fail.h"
+#include "process.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -34,19 +35,6 @@ const char* content_type(const std::string& path)
             return known.type;
     }
     return "application/octet-stream";
-}
-
-void send_all(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t wrote = send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return;  // the browser went away mid-answer
-        done += size_t(wrote);
-    }
 }
 
 // The request's head, up to its blank line; empty if the browser closed

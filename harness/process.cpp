@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -176,6 +177,19 @@ std::string make_temporary_directory(const std::string& prefix)
     if (!mkdtemp(path.data()))
         fail("cannot make a directory in " + parent + ": " + std::strerror(errno));
     return path;
+}
+
+void send_all(int socket, const std::string& text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t sent = send(socket, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            return;
+        done += size_t(sent);
+    }
 }
 
 }  // namespace harness

@@ -58,6 +58,10 @@ struct Terminated {
     int signal;
 };
 [[noreturn]] void end_by(const Terminated& termination);
+// Sends all of text on a connected socket. A peer that has gone (the
+// browser, a client of the harness's server) ends the sending quietly,
+// without SIGPIPE: whoever reads from it sees that, and says so.
+void send_all(int socket, const std::string& text);
 // A new empty directory PREFIX-XXXXXX in TMPDIR (/tmp if unset), for files
 // of this process's own; throws if it cannot be made.
 std::string make_temporary_directory(const std::string& prefix);
