@@ -609,10 +609,9 @@ void BrowserDisplay::resize(WindowId window, int width, int height)
     mouse_event("mouseMoved", corner_x, corner_y, "none");
     buttons_ |= 1;
     mouse_event("mousePressed", corner_x, corner_y, "left");
-    const int steps = 4;
-    for (int step = 1; step <= steps; ++step)
-        mouse_event("mouseMoved", corner_x + dx * step / steps, corner_y + dy * step / steps,
-                    "left");
+    // One move to the new corner: the page follows each move at once, and
+    // every event is a round trip, which a storm of resizes makes many.
+    mouse_event("mouseMoved", corner_x + dx, corner_y + dy, "left");
     buttons_ &= ~1;
     mouse_event("mouseReleased", pointer_x_, pointer_y_, "left");
     auto size = [](int w, int h) { return std::to_string(w) + " by " + std::to_string(h); };
