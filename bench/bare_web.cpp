@@ -1,5 +1,5 @@
 // The least a page does to show one WebGL 2 frame: creates a context on
-// its canvas as the toolkit does (no alpha, a depth buffer where asked, no
+// its canvas with the toolkit's attributes (no alpha, a depth buffer where asked, no
 // antialiasing, the drawing buffer preserved), gives the canvas's backing
 // store the given size times the device pixel ratio, and in the next
 // animation frame sets the viewport, clears and flushes, as a program's
@@ -8,10 +8,12 @@
 // this page's (bare_web.html). With "triangle" it also draws one white
 // triangle with a shader of its own before the flush: the first shaders
 // and the first draw in a context cost the renderer compilations, which
-// every program pays and a bare clear does not.
+// every program pays and a bare clear does not. Its context enables every
+// extension the browser offers, as Emscripten's does by default; with
+// "no-extensions" it enables none, as the toolkit's.
 //
-//   arguments: WIDTH HEIGHT DEPTH_BITS [triangle] (CSS pixels; 0 for no
-//   depth buffer)
+//   arguments: WIDTH HEIGHT DEPTH_BITS [triangle | no-extensions] (CSS
+//   pixels; 0 for no depth buffer)
 #include <emscripten.h>
 #include <emscripten/html5.h>
 #include <webgl/webgl1.h>
@@ -83,11 +85,14 @@ EM_BOOL first_frame(double, void*)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4 && argc != 5) {
-        std::fprintf(stderr, "usage: bare_web WIDTH HEIGHT DEPTH_BITS [triangle]\n");
+    const char* option = argc == 5 ? argv[4] : "";
+    if ((argc != 4 && argc != 5) || (argc == 5 && std::strcmp(option, "triangle") != 0 &&
+                                     std::strcmp(option, "no-extensions") != 0)) {
+        std::fprintf(stderr,
+                     "usage: bare_web WIDTH HEIGHT DEPTH_BITS [triangle | no-extensions]\n");
         return 2;
     }
-    triangle = argc == 5 && std::strcmp(argv[4], "triangle") == 0;
+    triangle = std::strcmp(option, "triangle") == 0;
     double ratio = emscripten_get_device_pixel_ratio();
     width = int(std::lround(std::atoi(argv[1]) * ratio));
     height = int(std::lround(std::atoi(argv[2]) * ratio));
@@ -102,6 +107,7 @@ int main(int argc, char** argv)
     attributes.stencil = false;
     attributes.antialias = false;
     attributes.preserveDrawingBuffer = true;
+    attributes.enableExtensionsByDefault = std::strcmp(option, "no-extensions") != 0;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context =
         emscripten_webgl_create_context("#canvas", &attributes);
     if (context <= 0) {

@@ -41,7 +41,7 @@ Section measure_web_size(const std::vector<WebProgram>& programs, const std::str
     Section section;
     std::ostringstream out;
     out << "KB of 1000 bytes, compressed with `gzip -9`.\n\n"
-        << "| Program | Page (HTML) | .js | .wasm | page.js, site.css, highlight.css | Total "
+        << "| Program | Page (HTML) | .js | .wasm | Other files (highlight.css) | Total "
            "(at most "
         << format("%.0f", download_bound_kb) << " KB) |\n|---|---|---|---|---|---|\n";
     double largest = 0;

@@ -22,8 +22,8 @@ const char* const probe = R"(
   const getContext = HTMLCanvasElement.prototype.getContext;
   HTMLCanvasElement.prototype.getContext = function () {
     const context = getContext.apply(this, arguments);
-    // Only the page's canvas: page.js asks a canvas of its own whether
-    // there is WebGL 2 at all.
+    // Only the page's canvas: the page's script asks a canvas of its own
+    // whether there is WebGL 2 at all.
     if (!context_ms && this.id === 'canvas' && context instanceof WebGL2RenderingContext)
       context_ms = performance.now();
     return context;
@@ -226,10 +226,13 @@ std::vector<WebProgram> survey_web_programs(WebPages& pages,
     return programs;
 }
 
-std::string bare_page(const WebProgram& program, bool triangle)
+std::string bare_page(const WebProgram& program, Bare bare)
 {
     return format("bare_web.html?width=%d&height=%d&depth=%d%s", program.listed.width,
-                  program.listed.height, program.depth ? 24 : 0, triangle ? "&triangle=1" : "");
+                  program.listed.height, program.depth ? 24 : 0,
+                  bare == Bare::draws_triangle          ? "&triangle=1"
+                  : bare == Bare::enables_no_extensions ? "&extensions=0"
+                                                        : "");
 }
 
 }  // namespace bench

@@ -96,7 +96,7 @@ struct WebProgram {
     int width = 0;          // its canvas's backing store
     int height = 0;
     bool depth = false;
-    std::vector<std::string> resources;  // "/spincube.html", "/page.js", ...
+    std::vector<std::string> resources;  // "/spincube.html", "/spincube.js", ...
 
     bool ready() const { return not_ready.empty(); }
 };
@@ -104,8 +104,12 @@ struct WebProgram {
 std::vector<WebProgram> survey_web_programs(WebPages& pages,
                                             const std::vector<harness::ListedProgram>& listed);
 
+// What the bare page does: clears its canvas, draws one triangle too, or
+// clears it with a context that enables no extensions, as the toolkit's.
+enum class Bare { clears, draws_triangle, enables_no_extensions };
+
 // The bare page's path for a program's window: its size in CSS pixels and
-// its depth buffer; with triangle, the page draws one triangle too.
-std::string bare_page(const WebProgram& program, bool triangle = false);
+// its depth buffer.
+std::string bare_page(const WebProgram& program, Bare bare = Bare::clears);
 
 }  // namespace bench

@@ -209,6 +209,10 @@ void create_context()
     // What was drawn stays in the canvas until it is drawn over, as in a
     // window's front buffer: a paint may draw only part of a frame.
     attributes.preserveDrawingBuffer = true;
+    // The GL library draws with WebGL 2's core alone; enabling every
+    // extension the browser offers, as Emscripten does by default, costs
+    // the start-up tens of milliseconds of the browser's time.
+    attributes.enableExtensionsByDefault = EM_FALSE;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context =
         emscripten_webgl_create_context("#canvas", &attributes);
     if (context <= 0)

@@ -16,6 +16,22 @@
     demo.state = state;
     status.dataset.state = state;
     status.textContent = sentence;
+    if (state !== 'loading' && state !== 'running') showSource();
+  }
+
+  // The source listing comes with the page in a template, and is laid out
+  // only once the program has drawn its first frame, which it does in the
+  // first animation frame after it starts: laying out the highlighted
+  // source before would hold that frame back. A page whose program does
+  // not run shows it at once.
+  var listing = document.getElementById('listing');
+  function showSource() {
+    if (!listing) return;
+    listing.replaceWith(listing.content);
+    listing = null;
+  }
+  function showSourceAfterFirstFrame() {
+    requestAnimationFrame(function () { requestAnimationFrame(showSource); });
   }
 
   // The runtime's own lines on how the download failed stay in the
@@ -116,6 +132,7 @@
       onRuntimeInitialized: function () {
         started = true;
         show('running', 'Running. Escape ends it.');
+        showSourceAfterFirstFrame();
       },
       onExit: ended,
       // Every end of the program passes here: exit's ExitStatus, and any

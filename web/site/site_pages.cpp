@@ -6,8 +6,9 @@
 // NAME.cpp); and SITE_DIR/index.html, from TEMPLATE_DIR/index.html, with an
 // entry per program in the list's order, its picture from the gallery
 // (SOURCE_DIR/docs/gallery, copied to SITE_DIR/gallery/). A template's
-// @FIELD@ is replaced by the field's text, escaped for HTML. A page already
-// as it would be written is left alone.
+// @FIELD@ is replaced by the field's text, escaped for HTML; a program's
+// page gets TEMPLATE_DIR/site.css and page.js written into it as they are.
+// A page already as it would be written is left alone.
 #include <programs.h>
 
 #include <cctype>
@@ -110,11 +111,28 @@ std::string picture_name(const harness::ListedProgram& program, const fs::path& 
     return program.name + ".png";
 }
 
+// A style sheet or script to write into a page's <style> or <script>
+// element, where nothing is escaped: it must not hold the element's end.
+std::string inline_text(const fs::path& path, const std::string& element)
+{
+    std::string text = read_file(path);
+    std::string lower = text;
+    for (char& c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.find("</" + element) != std::string::npos)
+        throw std::runtime_error(path.string() + " holds \"</" + element +
+                                 "\", which would end its <" + element + "> in a page");
+    return text;
+}
+
 std::map<std::string, std::string> page_fields(const harness::ListedProgram& program,
-                                               const fs::path& source_dir)
+                                               const fs::path& source_dir,
+                                               const fs::path& templates)
 {
     const std::string source_path = program.directory + "/" + program.name + ".cpp";
     return {
+        {"SITE_STYLE", inline_text(templates / "site.css", "style")},
+        {"PAGE_SCRIPT", inline_text(templates / "page.js", "script")},
         {"NAME", escaped(program.name)},
         {"TITLE", escaped(program.title)},
         {"SHOWS", escaped(program.shows)},
@@ -162,7 +180,7 @@ int main(int argc, char** argv)
         std::string entries;
         for (const harness::ListedProgram& program : harness::read_program_list(argv[1])) {
             write_file(site / (program.name + ".html"),
-                       filled(page, page_fields(program, source_dir), "page.html"));
+                       filled(page, page_fields(program, source_dir, templates), "page.html"));
             const std::string picture = picture_name(program, gallery);
             fs::copy_file(gallery / picture, site / "gallery" / picture,
                           fs::copy_options::update_existing);
