@@ -70,16 +70,16 @@ bool uses_mipmaps(GLenum min_filter)
 // where a vertex lies at or behind the eye, the orientation of its first
 // triangle in homogeneous coordinates (which is the orientation of the
 // part of it that survives clipping).
-double signed_area(const std::vector<const ProcessedVertex*>& polygon)
+double signed_area(const ProcessedVertex* const* polygon, size_t count)
 {
     bool in_front = true;
-    for (const ProcessedVertex* v : polygon)
-        in_front = in_front && v->clip[3] > 0;
+    for (size_t i = 0; i < count; ++i)
+        in_front = in_front && polygon[i]->clip[3] > 0;
     if (in_front) {
         double area = 0;
-        for (size_t i = 0; i < polygon.size(); ++i) {
+        for (size_t i = 0; i < count; ++i) {
             const Vec4& a = polygon[i]->clip;
-            const Vec4& b = polygon[(i + 1) % polygon.size()]->clip;
+            const Vec4& b = polygon[(i + 1) % count]->clip;
             area += double(a[0]) / a[3] * (double(b[1]) / b[3]) -
                     double(b[0]) / b[3] * (double(a[1]) / a[3]);
         }
@@ -587,28 +587,31 @@ void Context::end()
     in_begin_ = false;
     const std::vector<ProcessedVertex>& v = vertices_;
     const size_t n = v.size();
+    // No state changes between glBegin and glEnd: one state draws them all.
+    const DrawState state = draw_state();
     auto polygon = [&](std::initializer_list<size_t> corners, size_t provoking) {
-        std::vector<const ProcessedVertex*> p;
+        const ProcessedVertex* p[4];
+        size_t count = 0;
         for (size_t i : corners)
-            p.push_back(&v[i]);
-        emit(p.data(), int(p.size()), v[provoking],
-             (signed_area(p) > 0) == (s.polygon.front_face == GL_CCW));
+            p[count++] = &v[i];
+        emit(p, int(count), v[provoking],
+             (signed_area(p, count) > 0) == (s.polygon.front_face == GL_CCW), state);
     };
     switch (primitive_) {
     case GL_POINTS:
         for (size_t i = 0; i < n; ++i)
-            assemble_point(v[i]);
+            assemble_point(v[i], state);
         break;
     case GL_LINES:
         for (size_t i = 0; i + 1 < n; i += 2)
-            assemble_line(v[i], v[i + 1], v[i + 1]);
+            assemble_line(v[i], v[i + 1], v[i + 1], state);
         break;
     case GL_LINE_STRIP:
     case GL_LINE_LOOP:
         for (size_t i = 0; i + 1 < n; ++i)
-            assemble_line(v[i], v[i + 1], v[i + 1]);
+            assemble_line(v[i], v[i + 1], v[i + 1], state);
         if (primitive_ == GL_LINE_LOOP && n >= 2)
-            assemble_line(v[n - 1], v[0], v[0]);
+            assemble_line(v[n - 1], v[0], v[0], state);
         break;
     case GL_TRIANGLES:
         for (size_t i = 0; i + 2 < n; i += 3)
@@ -640,7 +643,8 @@ void Context::end()
             std::vector<const ProcessedVertex*> p;
             for (const ProcessedVertex& corner : v)
                 p.push_back(&corner);
-            emit(p.data(), int(n), v[0], (signed_area(p) > 0) == (s.polygon.front_face == GL_CCW));
+            emit(p.data(), int(n), v[0],
+                 (signed_area(p.data(), n) > 0) == (s.polygon.front_face == GL_CCW), state);
         }
         break;
     default: break;
@@ -653,7 +657,7 @@ void Context::end()
 // corner (for a quad, split along the diagonal from its first corner to
 // its third), outlined, or as points.
 void Context::emit(const ProcessedVertex* const* corners, int count,
-                   const ProcessedVertex& provoking, bool front_facing)
+                   const ProcessedVertex& provoking, bool front_facing, const DrawState& state)
 {
     if (s.polygon.cull) {
         const GLenum culled = s.polygon.cull_face;
@@ -667,16 +671,16 @@ void Context::emit(const ProcessedVertex* const* corners, int count,
         return RasterVertex{p.clip, front_facing ? source.front : source.back, p.texture,
                             p.fog_distance};
     };
-    DrawState state = draw_state();
     PrimitiveKind kind = mode == GL_FILL   ? PrimitiveKind::triangles
                          : mode == GL_LINE ? PrimitiveKind::lines
                                            : PrimitiveKind::points;
-    if (kind != PrimitiveKind::triangles)
-        state.stipple = false;  // the polygon stipple fills polygons only
     const int adding = kind == PrimitiveKind::triangles ? 3 * std::max(count - 2, 0)
                        : kind == PrimitiveKind::lines   ? 2 * count
                                                         : count;
-    start_batch(kind, state, size_t(adding));
+    if (kind == PrimitiveKind::triangles)
+        start_batch(kind, state, size_t(adding));
+    else
+        start_unstippled_batch(kind, state, size_t(adding));
     std::vector<RasterVertex>& out = batch_.vertices;
     for (int i = 0; i < count; ++i) {
         if (kind == PrimitiveKind::triangles && i >= 2) {
@@ -693,11 +697,9 @@ void Context::emit(const ProcessedVertex* const* corners, int count,
 }
 
 void Context::assemble_line(const ProcessedVertex& a, const ProcessedVertex& b,
-                            const ProcessedVertex& provoking)
+                            const ProcessedVertex& provoking, const DrawState& state)
 {
-    DrawState state = draw_state();
-    state.stipple = false;
-    start_batch(PrimitiveKind::lines, state, 2);
+    start_unstippled_batch(PrimitiveKind::lines, state, 2);
     const bool flat = s.lighting.shade_model == GL_FLAT;
     batch_.vertices.push_back(
         {a.clip, flat ? provoking.front : a.front, a.texture, a.fog_distance});
@@ -705,11 +707,9 @@ void Context::assemble_line(const ProcessedVertex& a, const ProcessedVertex& b,
         {b.clip, flat ? provoking.front : b.front, b.texture, b.fog_distance});
 }
 
-void Context::assemble_point(const ProcessedVertex& a)
+void Context::assemble_point(const ProcessedVertex& a, const DrawState& state)
 {
-    DrawState state = draw_state();
-    state.stipple = false;
-    start_batch(PrimitiveKind::points, state, 1);
+    start_unstippled_batch(PrimitiveKind::points, state, 1);
     batch_.vertices.push_back({a.clip, a.front, a.texture, a.fog_distance});
 }
 
@@ -773,6 +773,16 @@ void Context::start_batch(PrimitiveKind kind, const DrawState& state, size_t add
     batch_.state = state;
 }
 
+// Lines and points: the polygon stipple fills polygons only.
+void Context::start_unstippled_batch(PrimitiveKind kind, const DrawState& state, size_t adding)
+{
+    if (!state.stipple)
+        return start_batch(kind, state, adding);
+    DrawState unstippled = state;
+    unstippled.stipple = false;
+    start_batch(kind, unstippled, adding);
+}
+
 void Context::flush_batch()
 {
     if (!batch_.vertices.empty() && renderer_ != nullptr)
@@ -799,16 +809,6 @@ void Context::flush()
 }
 
 // Display lists ------------------------------------------------------------
-
-void Context::dispatch(Command command)
-{
-    if (compiling_) {
-        compiled_.push_back(command);
-        if (list_mode_ == GL_COMPILE)
-            return;
-    }
-    command();
-}
 
 GLuint Context::gen_lists(GLsizei range)
 {

@@ -244,8 +244,19 @@ public:
     // Display lists: commands recorded while compiling.
     using Command = std::function<void()>;
     // Runs a command now, or records it (and runs it too under
-    // GL_COMPILE_AND_EXECUTE) while a list is being compiled.
-    void dispatch(Command command);
+    // GL_COMPILE_AND_EXECUTE) while a list is being compiled. Only a
+    // recorded command becomes a Command, which may take memory of its own:
+    // one run at once (every vertex outside a list) is called as it is.
+    template <class F>
+    void dispatch(F&& command)
+    {
+        if (compiling_) {
+            compiled_.emplace_back(command);
+            if (list_mode_ == GL_COMPILE)
+                return;
+        }
+        command();
+    }
     GLuint gen_lists(GLsizei range);
     void new_list(GLuint list, GLenum mode);
     void end_list();
@@ -261,12 +272,13 @@ public:
 private:
     static bool* capability(AttribState& state, GLenum cap);
     void emit(const ProcessedVertex* const* corners, int count, const ProcessedVertex& provoking,
-              bool front_facing);
+              bool front_facing, const DrawState& state);
     void assemble_line(const ProcessedVertex& a, const ProcessedVertex& b,
-                       const ProcessedVertex& provoking);
-    void assemble_point(const ProcessedVertex& a);
+                       const ProcessedVertex& provoking, const DrawState& state);
+    void assemble_point(const ProcessedVertex& a, const DrawState& state);
     void eval2(float u, float v);
     void start_batch(PrimitiveKind kind, const DrawState& state, size_t adding);
+    void start_unstippled_batch(PrimitiveKind kind, const DrawState& state, size_t adding);
     void flush_batch();
 
     GLenum error_ = GL_NO_ERROR;
