@@ -12,6 +12,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,7 +33,7 @@ struct Shown {
 std::string describe(const Shown& shown)
 {
     return "#status (data-state \"" + shown.state + "\") says \"" + shown.sentence + "\"" +
-           (shown.canvas_shown ? ", the canvas is shown" : "") +
+           (shown.canvas_shown ? ", and the canvas is still shown" : "") +
            (shown.messages.empty() ? "" : ", #messages shows \"" + shown.messages + "\"");
 }
 
@@ -131,7 +133,8 @@ TEST_P(APageThatCannotRun, SaysWhyInOneSentenceInPlaceOfTheCanvas)
     std::unique_ptr<SiteLacking> site;
     if (*why.left_out)
         site = std::make_unique<SiteLacking>(why.left_out);
-    DisplayServer server(start_browser_display(why.gl, 1, site ? site->dir() : "", why.urls));
+    DisplayServer server(
+        start_browser_display(why.gl, 1, site ? site->dir() : WEB_SITE_DIR, why.urls));
     for (const ListedProgram& program : listed_programs()) {
         SCOPED_TRACE(program.name + ".html");
         Program page(server, program.name);
@@ -161,14 +164,14 @@ INSTANTIATE_TEST_SUITE_P(Because, APageThatCannotRun, ::testing::ValuesIn(cannot
 // title exactly, blanks and all.
 TEST(APage, ItsHeadingShowsTheTitleWithItsBlanks)
 {
-    DisplayServer server(start_browser_display(Gl::offered));
+    DisplayServer server(start_browser_display(Gl::offered, 1, WEB_SITE_DIR));
     for (const ListedProgram& program : listed_programs()) {
         Program page(server, program.name);
         page.find_window(program.title);
         const std::string shown = nlohmann::json::parse(evaluate_on_page(
             server.display(), program.name, "document.getElementById('title').innerText"));
-        EXPECT_EQ('"' + shown + '"', '"' + program.title + '"')
-            << program.name << ".html's heading as shown";
+        EXPECT_EQ(shown, program.title)
+            << program.name << ".html's heading as the browser shows it";
     }
 }
 
@@ -176,7 +179,7 @@ TEST(APage, ItsHeadingShowsTheTitleWithItsBlanks)
 // picture from the gallery that has loaded, and the title.
 TEST(TheIndex, ListsEveryProgramWithItsPictureInTheListsOrder)
 {
-    DisplayServer server(start_browser_display(Gl::missing));
+    DisplayServer server(start_browser_display(Gl::missing, 1, WEB_SITE_DIR));
     const nlohmann::json links =
         nlohmann::json::parse(evaluate_on_page(server.display(), "index", R"(
 Promise.all([...document.querySelectorAll('a[href$=".html"]')].map(async link => {
