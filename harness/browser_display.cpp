@@ -173,9 +173,11 @@ std::string command_word(int pid, size_t index)
     return line.substr(start, line.find('\0', start) - start);
 }
 
-// One program's page, and the stand-in's way in.
+// One program's page, and the stand-in's way in (none for a page opened
+// with no program stood in for it).
 struct Page {
     std::string name;
+    std::string url;
     std::string context;
     std::string target;
     std::string session;
@@ -189,7 +191,7 @@ struct Page {
 
 class BrowserDisplay : public Display {
 public:
-    BrowserDisplay(Gl gl, int scale, std::string site_dir);
+    BrowserDisplay(Gl gl, int scale, std::string site_dir, PageUrls urls);
     ~BrowserDisplay() override { stop(); }
 
     Environment environment() const override { return {}; }
@@ -213,7 +215,12 @@ public:
     void sync_with(WindowId window, const std::function<bool()>& still_running) override;
     std::optional<double> program_cpu_seconds(WindowId window) override;
 
+    std::string evaluate_on_page(const std::string& name, const std::string& expression);
+
 private:
+    std::unique_ptr<Page> new_page(const std::string& name);
+    const Page& open_page(std::unique_ptr<Page> page);
+    std::string page_url(const std::string& name) const;
     Page& page(WindowId window);
     nlohmann::json evaluate(const Page& page, const std::string& expression,
                             bool await_promise = false);
@@ -229,6 +236,7 @@ private:
     Gl gl_;
     int scale_;
     std::string site_dir_;
+    PageUrls urls_;
     std::string directory_;  // the display's own: the profile, the log, the stand-ins' FIFOs
     std::unique_ptr<SiteServer> site_;
     std::unique_ptr<DevTools> browser_;
@@ -244,8 +252,8 @@ private:
     int buttons_ = 0;
 };
 
-BrowserDisplay::BrowserDisplay(Gl gl, int scale, std::string site_dir)
-    : gl_(gl), scale_(scale), site_dir_(std::move(site_dir))
+BrowserDisplay::BrowserDisplay(Gl gl, int scale, std::string site_dir, PageUrls urls)
+    : gl_(gl), scale_(scale), site_dir_(std::move(site_dir)), urls_(urls)
 {
     struct stat info = {};
     if (stat((site_dir_ + "/index.html").c_str(), &info) != 0)
@@ -261,7 +269,8 @@ BrowserDisplay::BrowserDisplay(Gl gl, int scale, std::string site_dir)
 
 void BrowserDisplay::start_browser()
 {
-    site_ = std::make_unique<SiteServer>(site_dir_);
+    if (urls_ == PageUrls::served)
+        site_ = std::make_unique<SiteServer>(site_dir_);
     // A scaled screen is the browser's own: DevTools' emulated scale
     // (Emulation.setDeviceMetricsOverride's deviceScaleFactor) sets the
     // device pixel ratio but leaves a ResizeObserver's device-pixel box at
@@ -284,8 +293,9 @@ void BrowserDisplay::stop()
     site_.reset();
     std::lock_guard<std::mutex> lock(pages_mutex_);
     for (auto& page : pages_) {
-        if (page->fifo >= 0)
-            close(page->fifo);  // a stand-in still waiting ends, saying so
+        if (page->fifo < 0)
+            continue;
+        close(page->fifo);  // a stand-in still waiting ends, saying so
         page->fifo = -1;
         unlink(page->fifo_path.c_str());
     }
@@ -304,13 +314,7 @@ std::optional<std::vector<std::string>> BrowserDisplay::stand_in(
             "a page's program is started as its page, with no arguments and through no "
             "shell, but " +
             name + " was given arguments");
-    if (!std::ifstream(site_dir_ + "/" + name + ".html"))
-        fail("the site at " + site_dir_ + " has no page " + name + ".html");
-    if (!browser_)
-        fail("the browser has been stopped");
-    close_abandoned_pages();
-    auto page = std::make_unique<Page>();
-    page->name = name;
+    auto page = new_page(name);
     page->fifo_path = directory_ + "/page-" + std::to_string(pages_.size() + 1);
     // Opened for reading and writing, so that what is written waits for
     // the stand-in, however late it opens its end; and without blocking, so
@@ -319,6 +323,35 @@ std::optional<std::vector<std::string>> BrowserDisplay::stand_in(
     if (mkfifo(page->fifo_path.c_str(), 0600) != 0 ||
         (page->fifo = open(page->fifo_path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)) < 0)
         fail("cannot make the stand-in's FIFO " + page->fifo_path);
+    const Page& opened = open_page(std::move(page));
+    return std::vector<std::string>{BROWSER_PAGE_PATH, opened.fifo_path, opened.url};
+}
+
+std::string BrowserDisplay::page_url(const std::string& name) const
+{
+    if (urls_ == PageUrls::files)
+        return "file://" + std::filesystem::absolute(site_dir_ + "/" + name + ".html").string();
+    return site_->url(name + ".html");
+}
+
+// A page of the site's, not yet opened; pages whose programs have gone
+// are closed first.
+std::unique_ptr<Page> BrowserDisplay::new_page(const std::string& name)
+{
+    if (!std::ifstream(site_dir_ + "/" + name + ".html"))
+        fail("the site at " + site_dir_ + " has no page " + name + ".html");
+    if (!browser_)
+        fail("the browser has been stopped");
+    close_abandoned_pages();
+    auto page = std::make_unique<Page>();
+    page->name = name;
+    page->url = page_url(name);
+    return page;
+}
+
+// Opens the page in a tab of its own, the watcher on it.
+const Page& BrowserDisplay::open_page(std::unique_ptr<Page> page)
+{
     // A browser context of its own gives the page a renderer process of
     // its own, whose task time is the page's alone.
     page->context = browser_->call("Target.createBrowserContext")["browserContextId"];
@@ -327,8 +360,8 @@ std::optional<std::vector<std::string>> BrowserDisplay::stand_in(
                        {{"url", "about:blank"}, {"browserContextId", page->context}})["targetId"];
     page->session = browser_->call("Target.attachToTarget",
                                    {{"targetId", page->target}, {"flatten", true}})["sessionId"];
+    const Page& opened = *page;
     const std::string& session = page->session;
-    const std::string url = site_->url(name + ".html");
     {
         std::lock_guard<std::mutex> lock(pages_mutex_);
         pages_.push_back(std::move(page));
@@ -349,8 +382,35 @@ std::optional<std::vector<std::string>> BrowserDisplay::stand_in(
     // Each page is focused, as if it were the one window in front.
     browser_->call("Emulation.setFocusEmulationEnabled", {{"enabled", true}}, session);
     browser_->call("Performance.enable", {}, session);
-    browser_->call("Page.navigate", {{"url", url}}, session);
-    return std::vector<std::string>{BROWSER_PAGE_PATH, pages_.back()->fifo_path, url};
+    browser_->call("Page.navigate", {{"url", opened.url}}, session);
+    return opened;
+}
+
+// Page.navigate has answered once the page's document has taken the
+// page's place; the expression waits for the rest of the page (its
+// pictures, its scripts).
+std::string BrowserDisplay::evaluate_on_page(const std::string& name, const std::string& expression)
+{
+    const Page* shown = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(pages_mutex_);
+        for (auto page = pages_.rbegin(); page != pages_.rend() && !shown; ++page)
+            if ((*page)->name == name)
+                shown = page->get();
+    }
+    if (shown && shown->closed)
+        fail("the page " + name + ".html was closed when the display's next program started");
+    if (!shown)
+        shown = &open_page(new_page(name));
+    return evaluate(
+               *shown,
+               "(async () => {\n"
+               "  if (document.readyState !== 'complete')\n"
+               "    await new Promise(loaded => addEventListener('load', loaded, {once: true}));\n"
+               "  return (" +
+                   expression + ");\n})()",
+               true)
+        .dump();
 }
 
 // A page whose stand-in has gone (its Program has ended it) is closed, so
@@ -373,7 +433,7 @@ void BrowserDisplay::on_event(const std::string& method, const nlohmann::json& p
 {
     std::lock_guard<std::mutex> lock(pages_mutex_);
     for (auto& page : pages_) {
-        if (page->session != session || page->ended)
+        if (page->session != session || page->fifo < 0 || page->ended)
             continue;
         if (method == "Runtime.bindingCalled" && params.value("name", "") == binding) {
             nlohmann::json demo =
@@ -459,7 +519,7 @@ WindowId BrowserDisplay::find_window(const std::string& title, int pid)
     {
         std::lock_guard<std::mutex> lock(pages_mutex_);
         for (size_t i = 0; i < pages_.size(); ++i)
-            if (pages_[i]->fifo_path == fifo_path)
+            if (!fifo_path.empty() && pages_[i]->fifo_path == fifo_path)
                 window = i + 1;
     }
     if (!window)
@@ -692,9 +752,20 @@ Environment browser_environment(const std::string& display_name)
     return {{"DISPLAY", display_name}, {"WAYLAND_DISPLAY", ""}};
 }
 
-std::unique_ptr<Display> start_browser_display(Gl gl, int scale, const std::string& site_dir)
+std::unique_ptr<Display> start_browser_display(Gl gl, int scale, const std::string& site_dir,
+                                               PageUrls urls)
 {
-    return std::make_unique<BrowserDisplay>(gl, scale, site_dir.empty() ? WEB_SITE_DIR : site_dir);
+    return std::make_unique<BrowserDisplay>(gl, scale, site_dir.empty() ? WEB_SITE_DIR : site_dir,
+                                            urls);
+}
+
+std::string evaluate_on_page(Display& display, const std::string& name,
+                             const std::string& expression)
+{
+    auto* browser = dynamic_cast<BrowserDisplay*>(&display);
+    if (!browser)
+        fail("only the browser display has pages to evaluate scripts on");
+    return browser->evaluate_on_page(name, expression);
 }
 
 }  // namespace harness

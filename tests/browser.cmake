@@ -23,3 +23,11 @@ register_suite(browser_display_test LABEL browser PROCESSORS 2)
 # suite (built in CMakeLists.txt) on the browser display.
 register_suite(scaled_test PREFIX "browser." LABEL browser PROCESSORS 2
                ENVIRONMENT HARNESS_DISPLAY=browser)
+
+# The site's own pages: where they cannot run their programs (no WebGL 2,
+# a failed download, opened from disk), their headings, and the index.
+add_executable(site_test site_test.cpp)
+target_link_libraries(site_test PRIVATE harness program_list nlohmann_json::nlohmann_json
+                      GTest::gtest_main)
+target_compile_definitions(site_test PRIVATE WEB_SITE_DIR="${WEB_SITE_DIR}")
+register_suite(site_test LABEL browser PROCESSORS 2)
