@@ -30,7 +30,9 @@ void bernstein(int order, double t, double* basis, double* derivative)
         return;
     }
     // Degree n - 1 first, by the recurrence B(d, i) = (1 - t) B(d - 1, i) + t B(d - 1, i - 1).
-    double lower[32] = {1};
+    // Step d reads only the entries below d that the steps before it wrote.
+    double lower[32];
+    lower[0] = 1;
     for (int d = 1; d < n; ++d) {
         for (int i = d; i >= 0; --i)
             lower[i] = (i < d ? (1 - t) * lower[i] : 0) + (i > 0 ? t * lower[i - 1] : 0);
