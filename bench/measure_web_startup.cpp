@@ -43,7 +43,7 @@ WebStartupSections measure_web_startup(WebPages& pages, const std::vector<WebPro
     for (const WebProgram& program : programs)
         if (program.ready())
             ready.push_back(&program);
-    progress(format("web start-up, %d rounds of %zu pages and their two bare pages", runs,
+    progress(format("web start-up, %d rounds of %zu pages and their three bare pages", runs,
                     ready.size()));
     std::vector<Times> times(ready.size());
     for (int round = 0; round < runs; ++round) {

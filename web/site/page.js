@@ -128,7 +128,13 @@
     createProgram({
       thisProgram: name,
       print: function (line) { console.log(line); },
-      printErr: message,
+      // Until the program runs, what comes on stderr is the runtime's own
+      // account of a failed download or compilation: the console keeps
+      // it, and the page's sentence says what went wrong.
+      printErr: function (line) {
+        if (started) message(line);
+        else console.error(line);
+      },
       onRuntimeInitialized: function () {
         started = true;
         show('running', 'Running. Escape ends it.');
