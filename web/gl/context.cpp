@@ -76,12 +76,19 @@ double signed_area(const ProcessedVertex* const* polygon, size_t count)
     for (size_t i = 0; i < count; ++i)
         in_front = in_front && polygon[i]->clip[3] > 0;
     if (in_front) {
+        // Each corner's x/w and y/w, found once: the area sums a x b's
+        // cross product over each edge from a to b.
+        auto ndc = [&](size_t i) {
+            const Vec4& c = polygon[i]->clip;
+            return std::array<double, 2>{double(c[0]) / c[3], double(c[1]) / c[3]};
+        };
+        const std::array<double, 2> first = ndc(0);
+        std::array<double, 2> a = first;
         double area = 0;
         for (size_t i = 0; i < count; ++i) {
-            const Vec4& a = polygon[i]->clip;
-            const Vec4& b = polygon[(i + 1) % count]->clip;
-            area += double(a[0]) / a[3] * (double(b[1]) / b[3]) -
-                    double(b[0]) / b[3] * (double(a[1]) / a[3]);
+            const std::array<double, 2> b = i + 1 < count ? ndc(i + 1) : first;
+            area += a[0] * b[1] - b[0] * a[1];
+            a = b;
         }
         return area;
     }

@@ -74,14 +74,24 @@ Evaluated evaluate2(const Map& map, double u, double v)
     const double sv = 1 / (double(map.v[1]) - map.v[0]);
     bernstein(map.order[0], (u - map.u[0]) * su, bu, dbu);
     bernstein(map.order[1], (v - map.v[0]) * sv, bv, dbv);
-    for (int j = 0; j < map.order[1]; ++j)
+    // Row by row: each row of control points gives a curve's point and its
+    // u derivative at u, which v's basis then weighs.
+    const int dimension = map.dimension;
+    for (int j = 0; j < map.order[1]; ++j) {
+        double row[4] = {};
+        double row_du[4] = {};
         for (int i = 0; i < map.order[0]; ++i)
-            for (int k = 0; k < map.dimension; ++k) {
-                const double p = map.points[size_t((j * map.order[0] + i) * map.dimension + k)];
-                e.value[k] += bu[i] * bv[j] * p;
-                e.du[k] += dbu[i] * su * bv[j] * p;
-                e.dv[k] += bu[i] * dbv[j] * sv * p;
+            for (int k = 0; k < dimension; ++k) {
+                const double p = map.points[size_t((j * map.order[0] + i) * dimension + k)];
+                row[k] += bu[i] * p;
+                row_du[k] += dbu[i] * p;
             }
+        for (int k = 0; k < dimension; ++k) {
+            e.value[k] += bv[j] * row[k];
+            e.du[k] += su * bv[j] * row_du[k];
+            e.dv[k] += sv * dbv[j] * row[k];
+        }
+    }
     return e;
 }
 
