@@ -29,5 +29,6 @@ register_suite(scaled_test PREFIX "browser." LABEL browser PROCESSORS 2
 add_executable(site_test site_test.cpp)
 target_link_libraries(site_test PRIVATE harness program_list nlohmann_json::nlohmann_json
                       GTest::gtest_main)
-target_compile_definitions(site_test PRIVATE WEB_SITE_DIR="${WEB_SITE_DIR}")
+target_compile_definitions(site_test PRIVATE WEB_SITE_DIR="${WEB_SITE_DIR}"
+                                             SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 register_suite(site_test LABEL browser PROCESSORS 2)

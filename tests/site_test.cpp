@@ -28,13 +28,15 @@ struct Shown {
     std::string sentence;  // #status's text
     bool canvas_shown = false;
     std::string messages;  // #messages' text, where it is shown
+    bool source_shown = false;
 };
 
 std::string describe(const Shown& shown)
 {
     return "#status (data-state \"" + shown.state + "\") says \"" + shown.sentence + "\"" +
            (shown.canvas_shown ? ", and the canvas is still shown" : "") +
-           (shown.messages.empty() ? "" : ", #messages shows \"" + shown.messages + "\"");
+           (shown.messages.empty() ? "" : ", #messages shows \"" + shown.messages + "\"") +
+           (shown.source_shown ? "" : ", and the program's source is not shown");
 }
 
 Shown shown_on(DisplayServer& server, const std::string& name)
@@ -47,11 +49,13 @@ Shown shown_on(DisplayServer& server, const std::string& name)
   return {state: status ? String(status.dataset.state) : '(no #status)',
           sentence: status ? status.textContent : '',
           canvasShown: shown(document.getElementById('canvas')),
-          messages: shown(messages) ? messages.textContent : ''};
+          messages: shown(messages) ? messages.textContent : '',
+          sourceShown: shown(document.getElementById('source'))};
 })()
 )"));
     return {shown.value("state", ""), shown.value("sentence", ""),
-            shown.value("canvasShown", false), shown.value("messages", "")};
+            shown.value("canvasShown", false), shown.value("messages", ""),
+            shown.value("sourceShown", false)};
 }
 
 // A copy of the web build's site without each program's NAME + suffix, in
@@ -124,8 +128,8 @@ int exit_status(Program& page, DisplayServer& server, const std::string& name)
 
 // One sentence, on one line, where the canvas was: no blank or frozen
 // canvas beside it, nor the runtime's own lines on how it failed (the
-// console has them). A program that says it cannot make its context has
-// written that line, and window.demo keeps it; the page shows only the
+// console has them); the program's source is still there to read. A program that says it cannot
+// make its context has written that line, and window.demo keeps it; the page shows only the
 // sentence.
 TEST_P(APageThatCannotRun, SaysWhyInOneSentenceInPlaceOfTheCanvas)
 {
@@ -151,6 +155,7 @@ TEST_P(APageThatCannotRun, SaysWhyInOneSentenceInPlaceOfTheCanvas)
         EXPECT_FALSE(shown.canvas_shown) << describe(shown);
         EXPECT_TRUE(shown.messages.empty())
             << "the page shows messages beside its sentence: " << describe(shown);
+        EXPECT_TRUE(shown.source_shown) << describe(shown);
     }
 }
 
@@ -172,6 +177,38 @@ TEST(APage, ItsHeadingShowsTheTitleWithItsBlanks)
             server.display(), program.name, "document.getElementById('title').innerText"));
         EXPECT_EQ(shown, program.title)
             << program.name << ".html's heading as the browser shows it";
+    }
+}
+
+// The program's source, highlighted, beside the running program: the page
+// shows it once the program has drawn its first frame. Its text is the
+// source file's exactly; the highlighter marks up its keywords, strings
+// and comments.
+TEST(APage, ShowsItsProgramsSourceHighlightedOnceItRuns)
+{
+    DisplayServer server(start_browser_display(Gl::offered, 1, WEB_SITE_DIR));
+    for (const ListedProgram& program : listed_programs()) {
+        Program page(server, program.name);
+        page.find_window(program.title);
+        const nlohmann::json shown =
+            nlohmann::json::parse(evaluate_on_page(server.display(), program.name, R"(
+new Promise(shown => {
+  const look = () => {
+    const code = document.getElementById('source');
+    if (!code) return requestAnimationFrame(look);
+    shown({text: code.textContent, marked: code.querySelectorAll('span[class^="hljs-"]').length,
+           beside: !!code.closest('section.source')});
+  };
+  look();
+})
+)"));
+        const std::string path = program.directory + "/" + program.name + ".cpp";
+        EXPECT_EQ(shown.value("text", ""), read_file(SOURCE_DIR "/" + path))
+            << program.name << ".html does not show " << path << " as it is";
+        EXPECT_GT(shown.value("marked", 0), 20)
+            << program.name << ".html shows its source with too little highlighting";
+        EXPECT_TRUE(shown.value("beside", false))
+            << program.name << ".html shows its source outside the source section";
     }
 }
 

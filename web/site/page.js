@@ -23,12 +23,18 @@
   // only once the program has drawn its first frame, which it does in the
   // first animation frame after it starts: laying out the highlighted
   // source before would hold that frame back. A page whose program does
-  // not run shows it at once.
-  var listing = document.getElementById('listing');
+  // not run shows it at once, or once the parser has reached it: this
+  // script stands before it.
+  var sourceShown = false;
   function showSource() {
-    if (!listing) return;
+    if (sourceShown) return;
+    if (document.readyState === 'loading') {
+      document.addEventListener('DOMContentLoaded', showSource);
+      return;
+    }
+    sourceShown = true;
+    var listing = document.getElementById('listing');
     listing.replaceWith(listing.content);
-    listing = null;
   }
   function showSourceAfterFirstFrame() {
     requestAnimationFrame(function () { requestAnimationFrame(showSource); });
