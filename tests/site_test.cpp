@@ -190,8 +190,9 @@ TEST(APage, ShowsItsProgramsSourceHighlightedOnceItRuns)
     for (const ListedProgram& program : listed_programs()) {
         Program page(server, program.name);
         page.find_window(program.title);
-        const nlohmann::json shown =
-            nlohmann::json::parse(evaluate_on_page(server.display(), program.name, R"(
+        nlohmann::json shown;
+        try {
+            shown = nlohmann::json::parse(evaluate_on_page(server.display(), program.name, R"(
 new Promise(shown => {
   const look = () => {
     const code = document.getElementById('source');
@@ -202,6 +203,11 @@ new Promise(shown => {
   look();
 })
 )"));
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << program.name << ".html never shows its source (no #source in the "
+                          << "document while its program runs): " << error.what();
+            continue;
+        }
         const std::string path = program.directory + "/" + program.name + ".cpp";
         EXPECT_EQ(shown.value("text", ""), read_file(SOURCE_DIR "/" + path))
             << program.name << ".html does not show " << path << " as it is";
